@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite:
+#   release build (gcc): every test, the GUI tests on an Xvfb display this script starts,
+#                        and the end-to-end tests, which start their own Xvfb and JACK server;
+#   asan build (clang):  every test but the end-to-end ones, under AddressSanitizer and
+#                        UndefinedBehaviorSanitizer, plus the saved-state fuzzer;
+#   tsan build (clang):  the concurrency tests under ThreadSanitizer.
+# Any failure or sanitizer report fails the run. The last line sums up every test run.
+set -uo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+"$root/scripts/setup.sh" test || exit 1
+
+for tree in release asan tsan; do
+    echo "=== building $tree"
+    "$root/scripts/build.sh" "$tree" || { echo "build of $tree failed"; echo "0 passed, 1 failed"; exit 1; }
+done
+
+# One virtual display for the GUI tests, ended by its PID whatever happens.
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null; }
+trap cleanup EXIT
+display_number=90
+while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
+    display_number=$((display_number + 1))
+done
+Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display_number"
+for _ in $(seq 50); do
+    [ -e "/tmp/.X11-unix/X$display_number" ] && break
+    sleep 0.1
+done
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
+
+passed=0
+failed=0
+run_ctest() {
+    local tree="$1"; shift
+    echo "=== testing $tree $*"
+    local log="$root/build/$tree/ctest-summary.log"
+    (cd "$root/build/$tree" && ctest --output-on-failure --timeout 900 "$@") 2>&1 | tee "$log"
+    local line
+    line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    if [ -z "$line" ]; then
+        echo "ctest in $tree ran no test or did not finish"
+        failed=$((failed + 1))
+        return
+    fi
+    local total nfail
+    total=$(echo "$line" | sed -E 's/.* out of ([0-9]+).*/\1/')
+    nfail=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed.*/\1/')
+    passed=$((passed + total - nfail))
+    failed=$((failed + nfail))
+}
+
+run_ctest release
+run_ctest asan -LE e2e
+run_ctest tsan -L concurrency
+
+echo
+echo "All test runs: $passed passed, $failed failed"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
