@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures (once) and builds one build tree under build/.
-# Usage: scripts/build.sh NAME [TARGET...]
+# Usage: scripts/build.sh NAME [TARGET...]   (TESMAR_BUILD_ROOT moves build/ elsewhere)
 #   release  gcc, Release (-O3), what the program and most tests use
 #   asan     clang, AddressSanitizer + UndefinedBehaviorSanitizer, with the libFuzzer target
 #   tsan     clang, ThreadSanitizer
@@ -8,10 +8,11 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 name="$1"; shift
-dir="$root/build/$name"
+dir="${TESMAR_BUILD_ROOT:-$root/build}/$name"
 
 args=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
 if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$root"
     args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
