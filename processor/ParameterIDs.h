@@ -21,3 +21,10 @@ namespace ParameterIDs
     /** Version hint of every parameter identifier. */
     inline constexpr int versionHint = 1;
 }
+
+/** Properties of the parameter tree's root that are saved with the state but are no parameters. */
+namespace StateIDs
+{
+    /** The editor's window size in percent (50, 75 or 100), written by the editor's size menu. */
+    inline constexpr const char* uiSizePercent = "uiSizePercent";
+}

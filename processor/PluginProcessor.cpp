@@ -1,45 +1,297 @@
 #include "PluginProcessor.h"
 #include "ParameterIDs.h"
 
-// Placeholder processor: buses and an empty parameter layout, audio passes through.
+#include <cmath>
+
+namespace
+{
+    /** The type of the parameter tree's state and the root tag of a saved state. */
+    constexpr const char* stateType = "PARAMS";
+
+    /** The type of a parameter's child in the state, and its two properties. */
+    constexpr const char* paramType = "PARAM";
+    constexpr const char* idProperty = "id";
+    constexpr const char* valueProperty = "value";
+
+    /** The latency of a look-ahead: lround (ms × 0.001 × sample rate) in double precision. */
+    int lookaheadSamples (float lookaheadMs, double sampleRate)
+    {
+        return (int) std::lround ((double) lookaheadMs * 0.001 * sampleRate);
+    }
+
+    /** The raw value of a parameter as the tree holds it: the unit of its label, a choice's
+        index, or 0/1 for a switch. One atomic load (audio thread). */
+    float rawValue (const juce::AudioProcessorValueTreeState& tree, const char* parameterID)
+    {
+        return tree.getRawParameterValue (parameterID)->load();
+    }
+}
+
+//==============================================================================
 TesmarGateAudioProcessor::TesmarGateAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)),
-      parameters (*this, nullptr, juce::Identifier ("PARAMS"), createParameterLayout())
+      parameters (*this, nullptr, juce::Identifier (stateType), createParameterLayout())
 {
+    bypassParameter = parameters.getParameter (ParameterIDs::bypass);
 }
 
 TesmarGateAudioProcessor::~TesmarGateAudioProcessor() = default;
 
-const juce::String TesmarGateAudioProcessor::getName() const { return "Tesmar Denoiser"; }
-void TesmarGateAudioProcessor::prepareToPlay (double, int) {}
-void TesmarGateAudioProcessor::releaseResources() {}
-void TesmarGateAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
-double TesmarGateAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool TesmarGateAudioProcessor::acceptsMidi() const { return false; }
-bool TesmarGateAudioProcessor::producesMidi() const { return false; }
+//==============================================================================
+const juce::String TesmarGateAudioProcessor::getName() const                     { return "Tesmar Denoiser"; }
+void TesmarGateAudioProcessor::releaseResources()                                {}
+double TesmarGateAudioProcessor::getTailLengthSeconds() const                    { return 0.0; }
+bool TesmarGateAudioProcessor::acceptsMidi() const                               { return false; }
+bool TesmarGateAudioProcessor::producesMidi() const                              { return false; }
 juce::AudioProcessorParameter* TesmarGateAudioProcessor::getBypassParameter() const { return bypassParameter; }
-juce::AudioProcessorEditor* TesmarGateAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
-bool TesmarGateAudioProcessor::hasEditor() const { return true; }
-int TesmarGateAudioProcessor::getNumPrograms() { return 1; }
-int TesmarGateAudioProcessor::getCurrentProgram() { return 0; }
-void TesmarGateAudioProcessor::setCurrentProgram (int) {}
-const juce::String TesmarGateAudioProcessor::getProgramName (int) { return "Default"; }
-void TesmarGateAudioProcessor::changeProgramName (int, const juce::String&) {}
-void TesmarGateAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void TesmarGateAudioProcessor::setStateInformation (const void*, int) {}
-bool TesmarGateAudioProcessor::isBusesLayoutSupported (const BusesLayout&) const { return true; }
-void TesmarGateAudioProcessor::updateParameters() {}
+juce::AudioProcessorEditor* TesmarGateAudioProcessor::createEditor()             { return new juce::GenericAudioProcessorEditor (*this); }
+bool TesmarGateAudioProcessor::hasEditor() const                                 { return true; }
+int TesmarGateAudioProcessor::getNumPrograms()                                   { return 1; }
+int TesmarGateAudioProcessor::getCurrentProgram()                                { return 0; }
+void TesmarGateAudioProcessor::setCurrentProgram (int)                           {}
+const juce::String TesmarGateAudioProcessor::getProgramName (int)                { return "Default"; }
+void TesmarGateAudioProcessor::changeProgramName (int, const juce::String&)      {}
 
+//==============================================================================
 juce::AudioProcessorValueTreeState::ParameterLayout TesmarGateAudioProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIDs::bypass, ParameterIDs::versionHint }, "Bypass", false));
+
+    const auto addFloat = [&layout] (const char* id, const char* name,
+                                     float start, float end, float interval, float skew,
+                                     float defaultValue, const char* label)
+    {
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { id, ParameterIDs::versionHint },
+            name,
+            juce::NormalisableRange<float> (start, end, interval, skew, false),
+            defaultValue,
+            juce::AudioParameterFloatAttributes().withLabel (label)));
+    };
+
+    addFloat (ParameterIDs::threshold,  "Threshold",    -90.0f,    0.0f, 0.1f,  1.0f,  -55.0f, "dB");
+    addFloat (ParameterIDs::range,      "Range",          0.0f,   90.0f, 0.1f,  1.0f,   70.0f, "dB");
+    addFloat (ParameterIDs::hysteresis, "Hysteresis",     0.0f,   12.0f, 0.1f,  1.0f,    3.0f, "dB");
+    addFloat (ParameterIDs::attack,     "Attack",         0.05f,  20.0f, 0.01f, 0.4f,    1.0f, " ms");
+    addFloat (ParameterIDs::hold,       "Hold",           0.0f,  500.0f, 1.0f,  0.5f,   20.0f, " ms");
+    addFloat (ParameterIDs::release,    "Release",       20.0f, 2000.0f, 1.0f,  0.4f,  400.0f, " ms");
+    addFloat (ParameterIDs::lookahead,  "Lookahead",      0.0f,   10.0f, 0.1f,  1.0f,    3.0f, " ms");
+    addFloat (ParameterIDs::schp,       "SC High Pass",  20.0f,  500.0f, 1.0f,  0.5f,  120.0f, "Hz");
+    addFloat (ParameterIDs::detector,   "Detector",       1.0f,   30.0f, 0.1f,  1.0f,    8.0f, " ms");
+    addFloat (ParameterIDs::adapt,      "Adapt",          0.0f,  100.0f, 1.0f,  1.0f,  100.0f, "%");
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID { ParameterIDs::mode, ParameterIDs::versionHint },
+        "Mode",
+        juce::StringArray { "Transparent", "Hard" },
+        0,
+        juce::AudioParameterChoiceAttributes()));
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID { ParameterIDs::scsource, ParameterIDs::versionHint },
+        "Detect",
+        juce::StringArray { "Internal", "Sidechain" },
+        0,
+        juce::AudioParameterChoiceAttributes()));
+
+    layout.add (std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { ParameterIDs::bypass, ParameterIDs::versionHint },
+        "Bypass",
+        false,
+        juce::AudioParameterBoolAttributes()));
+
     return layout;
 }
 
+//==============================================================================
+void TesmarGateAudioProcessor::updateParameters()
+{
+    const auto threshold  = rawValue (parameters, ParameterIDs::threshold);
+    const auto range      = rawValue (parameters, ParameterIDs::range);
+    const auto hysteresis = rawValue (parameters, ParameterIDs::hysteresis);
+    const auto attack     = rawValue (parameters, ParameterIDs::attack);
+    const auto hold       = rawValue (parameters, ParameterIDs::hold);
+    const auto release    = rawValue (parameters, ParameterIDs::release);
+    const auto lookahead  = rawValue (parameters, ParameterIDs::lookahead);
+    const auto schp       = rawValue (parameters, ParameterIDs::schp);
+    const auto detector   = rawValue (parameters, ParameterIDs::detector);
+    const auto adapt      = rawValue (parameters, ParameterIDs::adapt);
+    const auto mode       = rawValue (parameters, ParameterIDs::mode);
+
+    gate.thresholdDb  = threshold;
+    gate.hysteresisDb = hysteresis;
+    gate.rangeDb      = range;
+    gate.attackMs     = attack;
+    gate.holdMs       = hold;
+    gate.releaseMs    = release;
+    gate.lookaheadMs  = lookahead;
+    gate.scHighPassHz = schp;
+    gate.detectorMs   = detector;
+    gate.adaptAmount  = adapt * 0.01f;
+    gate.hardMode     = mode > 0.5f;
+
+    gate.updateCoefficients();
+
+    gate.bypassTarget = rawValue (parameters, ParameterIDs::bypass) > 0.5f ? 1.0f : 0.0f;
+}
+
+void TesmarGateAudioProcessor::updateLatency()
+{
+    setLatencySamples (lookaheadSamples (gate.lookaheadMs, gate.sampleRate));
+}
+
+void TesmarGateAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    gate.prepare (sampleRate, juce::jmax (1, getMainBusNumOutputChannels()));
+    sidechainScratch.setSize (2, juce::jmax (1, maximumExpectedSamplesPerBlock), false, true, true);
+
+    updateParameters();
+
+    // Playback starts in the bypass state the parameter asks for, with no fade.
+    const auto bypassed = rawValue (parameters, ParameterIDs::bypass) > 0.5f ? 1.0f : 0.0f;
+    gate.bypassTarget = bypassed;
+    gate.bypassMix.store (bypassed, std::memory_order_relaxed);
+
+    gate.reset();
+    updateLatency();
+}
+
+void TesmarGateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    updateParameters();
+    updateLatency();
+
+    auto main = getBusBuffer (buffer, false, 0);
+    const auto numSamples = buffer.getNumSamples();
+
+    const auto sidechainSelected = rawValue (parameters, ParameterIDs::scsource) > 0.5f;
+    const auto* sidechainBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
+
+    if (sidechainSelected && sidechainBus != nullptr && sidechainBus->getNumberOfChannels() > 0)
+    {
+        const auto sidechain = getBusBuffer (buffer, true, 1);
+        const auto numToCopy = juce::jmin (sidechainScratch.getNumChannels(), sidechain.getNumChannels());
+
+        // Grows only for a block longer than prepared: the one allocation the audio road allows.
+        if (sidechainScratch.getNumSamples() < numSamples)
+            sidechainScratch.setSize (sidechainScratch.getNumChannels(), numSamples, false, true, true);
+
+        for (int ch = 0; ch < numToCopy; ++ch)
+            sidechainScratch.copyFrom (ch, 0, sidechain, ch, 0, numSamples);
+
+        juce::AudioBuffer<float> view (sidechainScratch.getArrayOfWritePointers(),
+                                       juce::jmax (1, numToCopy),
+                                       numSamples);
+        gate.process (main, &view);
+    }
+    else
+    {
+        gate.process (main, nullptr);
+    }
+
+    for (int ch = getMainBusNumOutputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+}
+
+bool TesmarGateAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainOutput = layouts.getMainOutputChannelSet();
+
+    if (layouts.getMainInputChannelSet() != mainOutput)
+        return false;
+
+    if (mainOutput != juce::AudioChannelSet::mono() && mainOutput != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto sidechain = layouts.getChannelSet (true, 1);
+
+        if (! (sidechain.isDisabled()
+               || sidechain == juce::AudioChannelSet::mono()
+               || sidechain == juce::AudioChannelSet::stereo()))
+            return false;
+    }
+
+    return true;
+}
+
+//==============================================================================
+void TesmarGateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree state;
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        state = parameters.copyState();
+    }
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TesmarGateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    // The root tag is compared without regard to letter case: "params" is accepted, and the
+    // restored tree keeps the tag as written.
+    if (xml == nullptr || ! xml->hasTagName (stateType))
+        return;
+
+    auto newState = juce::ValueTree::fromXml (*xml);
+
+    // The parameter tree on its own would set a parameter that has no child in the new state to
+    // its default, and would keep a child without "value" without one. Instead, a parameter
+    // without a child keeps its current value, in a child appended at the end, and a child
+    // without "value" gets the default that the parameter takes from it; so every parameter's
+    // child carries its value in the next save. A "value" that is not a number ("nan") would
+    // make the parameter itself not a number and reach the audio, so it counts as missing.
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr)
+            continue;
+
+        auto child = newState.getChildWithProperty (idProperty, ranged->paramID);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (paramType);
+            child.setProperty (idProperty, ranged->paramID, nullptr);
+            child.setProperty (valueProperty, parameters.getRawParameterValue (ranged->paramID)->load(), nullptr);
+            newState.appendChild (child, nullptr);
+        }
+        else if (! child.hasProperty (valueProperty)
+                 || std::isnan ((double) child.getProperty (valueProperty)))
+        {
+            child.setProperty (valueProperty, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+        }
+    }
+
+    const juce::ScopedLock lock (stateLock);
+    parameters.replaceState (newState);
+}
+
+void TesmarGateAudioProcessor::setUiSizePercent (int percent)
+{
+    const juce::ScopedLock lock (stateLock);
+    parameters.state.setProperty (StateIDs::uiSizePercent, percent, nullptr);
+}
+
+juce::var TesmarGateAudioProcessor::getUiSizePercent() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return parameters.state.getProperty (StateIDs::uiSizePercent);
+}
+
+//==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new TesmarGateAudioProcessor();
