@@ -1,7 +1,11 @@
 #include "PluginProcessor.h"
 #include "ParameterIDs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -17,6 +21,77 @@ namespace
     int lookaheadSamples (float lookaheadMs, double sampleRate)
     {
         return (int) std::lround ((double) lookaheadMs * 0.001 * sampleRate);
+    }
+
+    /** Most start tags a saved state's text may hold. A state has fourteen; the bound keeps the
+        framework's XML parser, which recurses once per level of nesting, off the end of the stack. */
+    constexpr int maxStartTags = 256;
+
+    /** True when the framework's XML parser may be given the text (the bytes up to the first
+        zero byte or the length). Refused are texts that no saved state holds and on which the
+        parser misbehaves: text that is not valid UTF-8 (on a broken multi-byte sequence the
+        parser steps past the end of its text); a document type declaration (whose entities the
+        parser expands recursively); a processing instruction other than a leading XML
+        declaration (inside an element the parser loops on one for ever); and more than
+        maxStartTags start tags. Every '<' that does not open a closing tag, a comment or a
+        declaration counts as a start tag, so nesting can be no deeper than the count. */
+    bool isSafeToParse (const char* text, int length)
+    {
+        if (! juce::CharPointer_UTF8::isValidString (text, length))
+            return false;
+
+        const auto end = std::find (text, text + length, '\0');
+        const auto startsWith = [end] (const char* p, const char* prefix)
+        {
+            const auto n = std::strlen (prefix);
+            return (size_t) (end - p) >= n && std::memcmp (p, prefix, n) == 0;
+        };
+
+        const auto* firstMarkup = std::find_if_not (text, end, [] (char c) { return juce::CharacterFunctions::isWhitespace (c); });
+        int startTags = 0;
+
+        for (auto* p = std::find (text, end, '<'); p != end; p = std::find (p + 1, end, '<'))
+        {
+            if (startsWith (p, "<?"))
+            {
+                if (p != firstMarkup)
+                    return false;
+            }
+            else if (startsWith (p, "<!DOCTYPE"))
+            {
+                return false;
+            }
+            else if (! startsWith (p, "</") && ! startsWith (p, "<!") && ++startTags > maxStartTags)
+            {
+                return false;
+            }
+        }
+
+        return true;
+    }
+
+    /** True when a node of the tree holds one property name twice. A tree built from a tag that
+        repeats an attribute, which is not well-formed XML but passes the framework's parser,
+        keeps both; a child would then hold two "id"s, answer to the first and save only the last. */
+    bool hasRepeatedProperty (const juce::ValueTree& tree)
+    {
+        // Identifiers are pooled: equal names share one text, so the addresses compare.
+        std::vector<const void*> names;
+        names.reserve ((size_t) tree.getNumProperties());
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            names.push_back (tree.getPropertyName (i).getCharPointer().getAddress());
+
+        std::sort (names.begin(), names.end(), std::less<const void*>());
+
+        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+            return true;
+
+        for (const auto& child : tree)
+            if (hasRepeatedProperty (child))
+                return true;
+
+        return false;
     }
 
     /** The raw value of a parameter as the tree holds it: the unit of its label, a choice's
@@ -237,6 +312,18 @@ void TesmarGateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TesmarGateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+
+    // The text that the framework's XML parser would read (the length field and the bytes
+    // present, whichever is shorter) is checked first, and refused when the parser cannot be
+    // trusted with it.
+    const auto* bytes = static_cast<const char*> (data);
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (textLength > 0 && ! isSafeToParse (bytes + 8, juce::jmin (textLength, sizeInBytes - 8)))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     // The root tag is compared without regard to letter case: "params" is accepted, and the
@@ -245,6 +332,9 @@ void TesmarGateAudioProcessor::setStateInformation (const void* data, int sizeIn
         return;
 
     auto newState = juce::ValueTree::fromXml (*xml);
+
+    if (hasRepeatedProperty (newState))
+        return;
 
     // The parameter tree on its own would set a parameter that has no child in the new state to
     // its default, and would keep a child without "value" without one. Instead, a parameter
