@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "ParameterIDs.h"
+#include "PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,7 +123,7 @@ double TesmarGateAudioProcessor::getTailLengthSeconds() const                   
 bool TesmarGateAudioProcessor::acceptsMidi() const                               { return false; }
 bool TesmarGateAudioProcessor::producesMidi() const                              { return false; }
 juce::AudioProcessorParameter* TesmarGateAudioProcessor::getBypassParameter() const { return bypassParameter; }
-juce::AudioProcessorEditor* TesmarGateAudioProcessor::createEditor()             { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* TesmarGateAudioProcessor::createEditor()             { return new TesmarGateAudioProcessorEditor (*this); }
 bool TesmarGateAudioProcessor::hasEditor() const                                 { return true; }
 int TesmarGateAudioProcessor::getNumPrograms()                                   { return 1; }
 int TesmarGateAudioProcessor::getCurrentProgram()                                { return 0; }
