@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, and only those missing.
-# Usage: scripts/setup.sh [run|test]   (run: building and running the program; test: everything)
+# Usage: scripts/setup.sh [run|test|windows]
+#   run: building and running the program; windows: cross-building the Windows program
+#   (scripts/windows.sh); test: everything, wine for the Windows tests included
 set -euo pipefail
 
 what="${1:-test}"
 
 build_packages=(
-    cmake ninja-build g++ pkg-config ccache
+    cmake ninja-build g++ pkg-config ccache zlib1g-dev
     juce-modules-source juce-tools
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libgl-dev
@@ -20,11 +22,22 @@ test_packages=(
     xvfb xauth x11-utils xdotool imagemagick sox
     jackd2
 )
+# The mingw-w64 cross toolchain and zlib for Windows; dpkg-dev unpacks the Debian source packages
+# that scripts/windows/target-libs.sh builds for the target, googletest the sources of GoogleTest
+# for the Windows tests. wine runs them.
+windows_packages=(
+    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev googletest
+)
+windows_test_packages=(
+    wine wine64
+)
 
-wanted=("${build_packages[@]}" "${run_packages[@]}")
-if [ "$what" = "test" ]; then
-    wanted+=("${test_packages[@]}")
-fi
+case "$what" in
+    windows) wanted=("${build_packages[@]}" "${windows_packages[@]}") ;;
+    test)    wanted=("${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
+                     "${windows_packages[@]}" "${windows_test_packages[@]}") ;;
+    *)       wanted=("${build_packages[@]}" "${run_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do
