@@ -37,11 +37,13 @@ check() {
 
 program_pid=""
 xvfb_pid=""
+# Ends the program if it is still running and wine's own processes of this prefix (its desktop
+# process holds on to the display), then the display.
 cleanup() {
     if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
         kill "$program_pid" 2>/dev/null
-        wineserver -k 2>/dev/null
     fi
+    wineserver -k 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
 }
