@@ -10,12 +10,13 @@
 //       and either a working gate or a bypassed one. Exit 0 when every check holds, 1 when a
 //       check fails, 2 when JACK could not be used.
 //
-// Playing and recording use two JACK clients, "tesmar_e2e_player_PID" and "tesmar_e2e_recorder_PID",
-// so the graph player -> program -> recorder has no loop and runs in one JACK cycle. (The PID
-// keeps the names apart from other runs: JACK's client sockets are shared by all servers.) Both sides are
-// placed on JACK's frame clock: sample i of the programme is played at frame start + i, and the
-// sample recorded at frame f is stored at index f - start. A calibration run straight from the
-// player to the recorder measures what JACK itself adds, which is subtracted.
+// Playing and recording use two JACK clients, "tesmar_e2e_player_PID" and
+// "tesmar_e2e_recorder_PID", so the graph player -> program -> recorder has no loop and runs in
+// one JACK cycle. (The PID keeps the names apart from other runs: JACK's client sockets are
+// shared by all servers.) Both sides are placed on JACK's frame clock: sample i of the programme
+// is played at frame start + i, and the sample recorded at frame f is stored at index f - start.
+// A calibration run straight from the player to the recorder measures what JACK itself adds,
+// which is subtracted.
 
 #include <jack/jack.h>
 

@@ -23,12 +23,17 @@ for run in $(seq "$RUNS"); do
     rss="$(awk '/^VmRSS:/ { print $2 }' "/proc/$PROGRAM_PID/status")"
     [ -n "$rss" ] || fail "no resident memory figure for the program"
     memory_kb+=("$rss")
-    log "run $run: window shown after ${launch_times[-1]} ms, resident memory $((rss / 1024)) MiB"
+    # Of which: private memory, mapped files (code, fonts) and shared memory (JACK's segments,
+    # the window's shared image).
+    parts="$(awk '/^RssAnon:/ { a = $2 } /^RssFile:/ { f = $2 } /^RssShmem:/ { s = $2 }
+                  END { printf "anonymous %d MiB, files %d MiB, shared memory %d MiB", a / 1024, f / 1024, s / 1024 }' \
+                 "/proc/$PROGRAM_PID/status")"
+    log "run $run: window shown after ${launch_times[-1]} ms, resident memory $((rss / 1024)) MiB ($parts)"
     quit_by_close_button
 done
 
 median_ms="$(median "${launch_times[@]}")"
 median_kb="$(median "${memory_kb[@]}")"
 echo "launch to pedal window: median $median_ms ms (runs: ${launch_times[*]} ms)"
-echo "resident memory with the editor open and audio running: median $((median_kb / 1024)) MiB ($median_kb KiB; runs: ${memory_kb[*]} KiB)"
+echo "resident memory with the editor open and audio running: median $((median_kb / 1024)) MiB ($median_kb KiB; runs: ${memory_kb[*]} KiB; the runs above split it into private, file-backed and shared memory)"
 log "passed"

@@ -136,12 +136,13 @@ start_display()
 }
 
 # A private JACK server: dummy backend, 48000 Hz, 256-sample periods, stereo system ports.
-# Synchronous mode and a long client timeout keep the graph whole on a busy machine.
+# Synchronous mode and a long client timeout keep the graph whole on a busy machine; few ports
+# keep its shared memory small (about 40 MB instead of 100; containers often give /dev/shm 64 MB).
 start_jack()
 {
     export JACK_DEFAULT_SERVER="tesmar_e2e_$$_$RANDOM"
     export JACK_NO_START_SERVER=1   # no client may start a server of its own
-    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 \
+    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime --sync --timeout 5000 --port-max 64 \
         -d dummy -r "$SAMPLE_RATE" -p 256 -C 2 -P 2 >"$WORK/jackd.log" 2>&1 &
     JACKD_PID=$!
     for _ in $(seq 100); do
@@ -385,9 +386,11 @@ check_audio()
     log "audio check ($expect): $name"
     if ! "$JACK_TOOL" measure "$JACK_CLIENT" --expect "$expect" --latency "$LATENCY_SAMPLES" \
             --wav "$WORK/$name.wav"; then
-        cp "$WORK/$name.wav" "$ARTEFACT_DIR/$TEST_NAME-$name.wav" 2>/dev/null
-        fail "the audio check \"$name\" failed (expected: $expect); recording (input L, R, output L, R):" \
-             "$ARTEFACT_DIR/$TEST_NAME-$name.wav"
+        if cp "$WORK/$name.wav" "$ARTEFACT_DIR/$TEST_NAME-$name.wav" 2>/dev/null; then
+            fail "the audio check \"$name\" failed (expected: $expect); its recording (input L, R," \
+                 "output L, R) is $ARTEFACT_DIR/$TEST_NAME-$name.wav"
+        fi
+        fail "the audio check \"$name\" could not play and record through JACK (see above)"
     fi
 }
 
