@@ -23,10 +23,10 @@ test_packages=(
     jackd2
 )
 # The mingw-w64 cross toolchain and zlib for Windows; dpkg-dev unpacks the Debian source packages
-# that scripts/windows/target-libs.sh builds for the target, googletest the sources of GoogleTest
-# for the Windows tests. wine runs them.
+# that scripts/windows/target-libs.sh builds for the target (python3 adjusts a header of them),
+# googletest the sources of GoogleTest for the Windows tests. wine runs them.
 windows_packages=(
-    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev googletest
+    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev python3 googletest
 )
 windows_test_packages=(
     wine wine64
