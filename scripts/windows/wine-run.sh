@@ -11,8 +11,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 export WINEPREFIX="${WINEPREFIX:-${TESMAR_BUILD_ROOT:-$root/build}/windows-wine}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No Mono or Gecko: nothing here needs them, and wine would offer to download them.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No Mono or Gecko: nothing here needs them, and wine would offer to download them. No menu
+# entries or file associations on the Linux desktop either.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
 
 if [ ! -f "$WINEPREFIX/.tesmar-ready" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
