@@ -16,13 +16,14 @@
     The owner writes the settings directly, then calls updateCoefficients() once per block.
     gainDb and bypassMix are published as relaxed atomics for the editor's meter.
 */
-class GateEngine
+class GateEngine final
 {
 public:
     GateEngine() = default;
 
     /** Audio setup: allocates and clears the delay lines, resets and computes the coefficients.
-        A sample rate that is not positive falls back to 48000 Hz; fewer than one channel gives one.
+        A sample rate that is not positive (or not finite) falls back to 48000 Hz; fewer than one
+        channel gives one.
         Never call while process() is running. */
     void prepare (double newSampleRate, int newNumChannels);
 
@@ -34,7 +35,9 @@ public:
     void updateCoefficients();
 
     /** Gates `main` in place (audio thread). `sidechain` may be null; one with fewer samples
-        than the block is ignored for the whole call. No locks, no allocation, no system calls. */
+        than the block is ignored for the whole call. No locks, no allocation, no system calls.
+        A NaN or infinite detector sample does not stay in the detector's state: the detector
+        starts again from silence. */
     void process (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain);
 
     // Settings, written by the owner before updateCoefficients().
