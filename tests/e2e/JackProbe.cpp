@@ -13,8 +13,9 @@
 // Playing and recording use two JACK clients, "tesmar_e2e_player_PID" and
 // "tesmar_e2e_recorder_PID", so the graph player -> program -> recorder has no loop and runs in
 // one JACK cycle. (The PID keeps the names apart from other runs: JACK's client sockets are
-// shared by all servers.) Both sides are placed on JACK's frame clock: sample i of the programme
-// is played at frame start + i, and the sample recorded at frame f is stored at index f - start.
+// shared by all servers.) Both sides are placed on JACK's frame clock: once armed, the player
+// picks as start the first frame of its next cycle; sample i of the programme is played at frame
+// start + i, and the sample recorded at frame f is stored at index f - start.
 // A calibration run straight from the player to the recorder measures what JACK itself adds,
 // which is subtracted.
 
@@ -121,6 +122,7 @@ namespace
         std::vector<float> record[numChannels];
         std::atomic<int> playLength { 0 }, recordLength { 0 };
         std::atomic<bool> armed { false };
+        std::atomic<bool> started { false };        // start holds the frame of sample 0
         std::atomic<uint32_t> playerCycles { 0 }, recorderCycles { 0 };
         std::atomic<jack_nframes_t> start { 0 };
         std::atomic<int64_t> recordedUpTo { 0 };   // programme index up to which the recorder has run
@@ -154,6 +156,13 @@ namespace
         noteContinuity (t, frame, n, t.lastPlayerFrame, t.playerSeen);
 
         const bool armed = t.armed.load();
+
+        if (armed && ! t.started.load())
+        {
+            t.start.store (frame + n);
+            t.started.store (true);
+        }
+
         const auto start = t.start.load();
         const auto length = armed ? (int64_t) t.playLength.load() : 0;
 
@@ -181,7 +190,7 @@ namespace
         const auto frame = jack_last_frame_time (side.client);
         noteContinuity (t, frame, n, t.lastRecorderFrame, t.recorderSeen);
 
-        if (t.armed.load())
+        if (t.armed.load() && t.started.load())
         {
             const auto start = t.start.load();
             const auto length = (int64_t) t.recordLength.load();
@@ -404,16 +413,15 @@ namespace
 
     /** Plays the loaded signal once, records recordLength samples and waits for the recording
         (bounded). */
-    bool playAndRecord (Transport& t, jack_client_t* clock, int recordLength, int timeoutMs)
+    bool playAndRecord (Transport& t, int recordLength, int timeoutMs)
     {
         for (int ch = 0; ch < numChannels; ++ch)
             std::fill (t.record[ch].begin(), t.record[ch].end(), 0.0f);
 
         t.recordLength.store (recordLength);
-        const auto period = jack_get_buffer_size (clock);
         t.skippedCycles.store (0);
         t.recordedUpTo.store (0);
-        t.start.store (jack_frame_time (clock) + 4 * period);
+        t.started.store (false);
         t.armed.store (true);
 
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
@@ -577,7 +585,7 @@ namespace
 
             sleepMs (200);
 
-            if (! playAndRecord (transport, player.client, (int) calibration.size() + maxLag, timeoutMs))
+            if (! playAndRecord (transport, (int) calibration.size() + maxLag, timeoutMs))
                 return 2;
 
             double peak = 0.0;
@@ -611,7 +619,7 @@ namespace
 
         sleepMs (500);
 
-        if (! playAndRecord (transport, player.client, programme.length + maxLag, timeoutMs))
+        if (! playAndRecord (transport, programme.length + maxLag, timeoutMs))
             return 2;
 
         const auto skipped = transport.skippedCycles.load();

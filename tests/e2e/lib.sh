@@ -254,8 +254,9 @@ base_rect_centre()
     echo "$((x + w / 2)) $((y + h / 2))"
 }
 
-# Moves the pointer to a screen point and clicks there with a button (1 left, 3 right).
-# (A synchronous move to where the pointer already is would wait for a motion that never comes.)
+# Moves the pointer to a screen point and clicks there with a button (1 left, 3 right), holding
+# the button down for 50 ms as a hand does. (A synchronous move to where the pointer already is
+# would wait for a motion that never comes.)
 click_at()
 {
     local x="$1" y="$2" button="${3:-1}" X Y SCREEN WINDOW
@@ -263,7 +264,8 @@ click_at()
     if [ "$X" != "$x" ] || [ "$Y" != "$y" ]; then
         timeout 10 xdotool mousemove --sync "$x" "$y" || fail "xdotool could not move the pointer to $x,$y"
     fi
-    xdotool click "$button" || fail "xdotool could not click at $x,$y"
+    xdotool mousedown "$button" && sleep 0.05 && xdotool mouseup "$button" \
+        || fail "xdotool could not click at $x,$y"
 }
 
 # Takes the whole screen as PNG (artefact) or 8-bit PPM (for the image tool), by file suffix.
@@ -336,20 +338,32 @@ choose_from_menu()
         [ "$(now_ms)" -lt "$deadline" ] || fail "no menu opened within 5 s of the right click"
         sleep 0.05
     done
-    sleep 0.3   # the menu fades in
+    local menu_shown_ms
+    menu_shown_ms=$(now_ms)
 
-    local X Y WIDTH HEIGHT SCREEN WINDOW_ID
-    eval "$(xdotool getwindowgeometry --shell "$menu" | sed 's/^WINDOW=/WINDOW_ID=/')"
+    # Lines of text are bands at least 5 pixels high; thinner ones are the menu's outline. The
+    # menu may still be fading in or painting: look again until all its lines are there.
+    local X Y WIDTH HEIGHT SCREEN WINDOW_ID geometry bands=()
+    deadline=$(( $(now_ms) + 3000 ))
+    while :; do
+        geometry="$(xdotool getwindowgeometry --shell "$menu" 2>/dev/null)" || fail "the menu closed by itself"
+        eval "$(echo "$geometry" | sed 's/^WINDOW=/WINDOW_ID=/')"
+        import -window root -depth 8 -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "ppm:$shot" 2>/dev/null \
+            || fail "could not take a screenshot of the menu"
+        mapfile -t bands < <("$IMAGE_TOOL" rows "$shot" | awk '$2 - $1 >= 4')
+        [ "${#bands[@]}" -eq "$expected_lines" ] && break
+        if [ "$(now_ms)" -ge "$deadline" ]; then
+            import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$ARTEFACT_DIR/$TEST_NAME-menu.png" 2>/dev/null
+            fail "the menu (${WIDTH}x${HEIGHT} at $X,$Y) shows ${#bands[@]} lines, expected $expected_lines" \
+                 "(see $ARTEFACT_DIR/$TEST_NAME-menu.png)"
+        fi
+        sleep 0.1
+    done
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$ARTEFACT_DIR/$TEST_NAME-menu.png" 2>/dev/null
-    import -window root -depth 8 -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "ppm:$shot" 2>/dev/null \
-        || fail "could not take a screenshot of the menu"
 
-    # Lines of text are bands at least 5 pixels high; thinner ones are the menu's outline.
-    local bands
-    mapfile -t bands < <("$IMAGE_TOOL" rows "$shot" | awk '$2 - $1 >= 4')
-    [ "${#bands[@]}" -eq "$expected_lines" ] \
-        || fail "the menu (${WIDTH}x${HEIGHT} at $X,$Y) shows ${#bands[@]} lines, expected $expected_lines" \
-                "(see $ARTEFACT_DIR/$TEST_NAME-menu.png)"
+    # A menu takes no choice in its first quarter second (a release of the button that opened it
+    # must not pick an item): wait as long as a person would.
+    while [ "$(now_ms)" -lt $((menu_shown_ms + 500)) ]; do sleep 0.05; done
 
     local top bottom
     read -r top bottom <<<"${bands[$item]}"
