@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -28,20 +29,60 @@ namespace
         framework's XML parser, which recurses once per level of nesting, off the end of the stack. */
     constexpr int maxStartTags = 256;
 
+    /** True when the bytes are UTF-8 as the standard defines it: no stray continuation byte,
+        no truncated sequence, no overlong form, no surrogate, nothing above U+10FFFF. */
+    bool isStrictUtf8 (const unsigned char* p, const unsigned char* end)
+    {
+        while (p < end)
+        {
+            const auto lead = *p++;
+
+            if (lead < 0x80)
+                continue;
+
+            int extra;
+            uint32_t codePoint, smallest;
+
+            if (lead >= 0xc2 && lead <= 0xdf)       { extra = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
+            else if (lead >= 0xe0 && lead <= 0xef)  { extra = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
+            else if (lead >= 0xf0 && lead <= 0xf4)  { extra = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
+            else                                    return false;
+
+            if (end - p < extra)
+                return false;
+
+            for (int i = 0; i < extra; ++i, ++p)
+            {
+                if ((*p & 0xc0) != 0x80)
+                    return false;
+
+                codePoint = (codePoint << 6) | (*p & 0x3fu);
+            }
+
+            if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+                return false;
+        }
+
+        return true;
+    }
+
     /** True when the framework's XML parser may be given the text (the bytes up to the first
-        zero byte or the length). Refused are texts that no saved state holds and on which the
-        parser misbehaves: text that is not valid UTF-8 (on a broken multi-byte sequence the
-        parser steps past the end of its text); a document type declaration (whose entities the
-        parser expands recursively); a processing instruction other than a leading XML
-        declaration (inside an element the parser loops on one for ever); and more than
-        maxStartTags start tags. Every '<' that does not open a closing tag, a comment or a
-        declaration counts as a start tag, so nesting can be no deeper than the count. */
+        zero byte or the length, whichever comes first: the parser stops at a zero byte).
+        Refused are texts that no saved state holds and on which the parser misbehaves: text
+        that is not UTF-8 (on a broken multi-byte sequence the parser steps past the end of its
+        text, and overlong forms change names from one save to the next); a document type
+        declaration (whose entities the parser expands recursively); a processing instruction
+        other than a leading XML declaration (inside an element the parser loops on one for
+        ever); and more than maxStartTags start tags. Every '<' that does not open a closing
+        tag, a comment or a declaration counts as a start tag, so nesting can be no deeper than
+        the count. */
     bool isSafeToParse (const char* text, int length)
     {
-        if (! juce::CharPointer_UTF8::isValidString (text, length))
+        const auto end = std::find (text, text + length, '\0');
+
+        if (! isStrictUtf8 (reinterpret_cast<const unsigned char*> (text), reinterpret_cast<const unsigned char*> (end)))
             return false;
 
-        const auto end = std::find (text, text + length, '\0');
         const auto startsWith = [end] (const char* p, const char* prefix)
         {
             const auto n = std::strlen (prefix);
@@ -337,33 +378,34 @@ void TesmarGateAudioProcessor::setStateInformation (const void* data, int sizeIn
     if (hasRepeatedProperty (newState))
         return;
 
-    // The parameter tree on its own would set a parameter that has no child in the new state to
-    // its default, and would keep a child without "value" without one. Instead, a parameter
-    // without a child keeps its current value, in a child appended at the end, and a child
-    // without "value" gets the default that the parameter takes from it; so every parameter's
-    // child carries its value in the next save. A "value" that is not a number ("nan") would
-    // make the parameter itself not a number and reach the audio, so it counts as missing.
+    // The parameter tree on its own would keep a child without "value" without one, and would
+    // set a parameter that has no child in the new state to its default. Instead, every child
+    // that names a parameter but has no "value" gets the default that the parameter takes from
+    // it, so the next save writes the value; a "value" that is not a number ("nan") would make
+    // the parameter itself not a number and reach the audio, so it counts as missing too. A
+    // parameter without a child keeps its current value, in a child appended at the end.
+    for (auto child : newState)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (child.getProperty (idProperty).toString()));
+
+        if (parameter != nullptr
+            && (! child.hasProperty (valueProperty) || std::isnan ((double) child.getProperty (valueProperty))))
+        {
+            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        }
+    }
+
     for (auto* parameter : getParameters())
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
 
-        if (ranged == nullptr)
+        if (ranged == nullptr || newState.getChildWithProperty (idProperty, ranged->paramID).isValid())
             continue;
 
-        auto child = newState.getChildWithProperty (idProperty, ranged->paramID);
-
-        if (! child.isValid())
-        {
-            child = juce::ValueTree (paramType);
-            child.setProperty (idProperty, ranged->paramID, nullptr);
-            child.setProperty (valueProperty, parameters.getRawParameterValue (ranged->paramID)->load(), nullptr);
-            newState.appendChild (child, nullptr);
-        }
-        else if (! child.hasProperty (valueProperty)
-                 || std::isnan ((double) child.getProperty (valueProperty)))
-        {
-            child.setProperty (valueProperty, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
-        }
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, ranged->paramID, nullptr);
+        child.setProperty (valueProperty, parameters.getRawParameterValue (ranged->paramID)->load(), nullptr);
+        newState.appendChild (child, nullptr);
     }
 
     const juce::ScopedLock lock (stateLock);

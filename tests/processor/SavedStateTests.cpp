@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorTestHelpers.h"
+
+using processortest::binaryState;
+using processortest::rawValue;
+using processortest::restoreState;
+using processortest::saveState;
+using processortest::setParameter;
+using processortest::xmlDeclaration;
+
+namespace
+{
+    /** The "PARAM" children of a new processor, in ascending order of id, values as the
+        framework writes a double as text. */
+    const std::string defaultChildren =
+        "<PARAM id=\"adapt\" value=\"100.0\"/>"
+        "<PARAM id=\"attack\" value=\"1.0\"/>"
+        "<PARAM id=\"bypass\" value=\"0.0\"/>"
+        "<PARAM id=\"detector\" value=\"8.0\"/>"
+        "<PARAM id=\"hold\" value=\"20.0\"/>"
+        "<PARAM id=\"hysteresis\" value=\"3.0\"/>"
+        "<PARAM id=\"lookahead\" value=\"3.0\"/>"
+        "<PARAM id=\"mode\" value=\"0.0\"/>"
+        "<PARAM id=\"range\" value=\"70.0\"/>"
+        "<PARAM id=\"release\" value=\"400.0\"/>"
+        "<PARAM id=\"schp\" value=\"120.0\"/>"
+        "<PARAM id=\"scsource\" value=\"0.0\"/>"
+        "<PARAM id=\"threshold\" value=\"-55.0\"/>";
+
+    const char* const allIds[] = { "threshold", "range", "hysteresis", "attack", "hold", "release", "lookahead",
+                                   "schp", "detector", "adapt", "mode", "scsource", "bypass" };
+
+    /** The text of a saved state (without the header and the zero byte). */
+    std::string xmlTextOf (const std::string& bytes)
+    {
+        return bytes.size() > 9 ? bytes.substr (8, bytes.size() - 9) : std::string();
+    }
+
+    void writeLengthField (std::string& bytes, uint32_t length)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[(size_t) (4 + i)] = (char) ((length >> (8 * i)) & 0xff);
+    }
+
+    /** A processor whose every value differs from its default, with a window size chosen. */
+    void moveAwayFromDefaults (TesmarGateAudioProcessor& processor)
+    {
+        setParameter (processor, "threshold", -40.5f);
+        setParameter (processor, "range", 45.3f);
+        setParameter (processor, "hysteresis", 6.2f);
+        setParameter (processor, "attack", 2.37f);
+        setParameter (processor, "hold", 150.0f);
+        setParameter (processor, "release", 1234.0f);
+        setParameter (processor, "lookahead", 7.4f);
+        setParameter (processor, "schp", 333.0f);
+        setParameter (processor, "detector", 12.6f);
+        setParameter (processor, "adapt", 42.0f);
+        setParameter (processor, "mode", 1.0f);
+        setParameter (processor, "scsource", 1.0f);
+        setParameter (processor, "bypass", 1.0f);
+        processor.setUiSizePercent (100);
+    }
+}
+
+TEST (SavedState, NewProcessorWritesExactlyTheExpectedBytes)
+{
+    TesmarGateAudioProcessor processor;
+    const auto expected = binaryState (xmlDeclaration + "<PARAMS>" + defaultChildren + "</PARAMS>");
+    const auto saved = saveState (processor);
+
+    EXPECT_EQ (saved, expected);
+    ASSERT_GE (saved.size(), 9u);
+    EXPECT_EQ (saved.substr (0, 4), "VC2!");
+    EXPECT_EQ (saved.back(), '\0');
+}
+
+TEST (SavedState, ChosenWindowSizeIsWrittenAsARootAttribute)
+{
+    TesmarGateAudioProcessor processor;
+    processor.setUiSizePercent (50);
+
+    EXPECT_EQ (saveState (processor),
+               binaryState (xmlDeclaration + "<PARAMS uiSizePercent=\"50\">" + defaultChildren + "</PARAMS>"));
+}
+
+TEST (SavedState, SavingReplacesTheBlockRatherThanAppending)
+{
+    TesmarGateAudioProcessor processor;
+    juce::MemoryBlock block ("leftover bytes that must go", 27);
+    processor.getStateInformation (block);
+
+    EXPECT_EQ (std::string (static_cast<const char*> (block.getData()), block.getSize()), saveState (processor));
+}
+
+TEST (SavedState, RoundTripGivesASecondProcessorTheSameValuesAndWindowSize)
+{
+    TesmarGateAudioProcessor first;
+    moveAwayFromDefaults (first);
+    first.setUiSizePercent (50);
+
+    TesmarGateAudioProcessor second;
+    restoreState (second, saveState (first));
+
+    for (const auto* id : allIds)
+        EXPECT_EQ (rawValue (second, id), rawValue (first, id)) << id;
+
+    // A restored property holds text; the editor converts it when it reads it.
+    EXPECT_EQ (second.getUiSizePercent().toString(), "50");
+    EXPECT_EQ ((int) second.getUiSizePercent(), 50);
+    EXPECT_EQ (saveState (second), saveState (first));
+}
+
+TEST (SavedState, RestoredValuesReachTheHostAndTheEngineAtTheNextBlock)
+{
+    TesmarGateAudioProcessor source;
+    setParameter (source, "threshold", -20.0f);
+
+    TesmarGateAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    restoreState (processor, saveState (source));
+
+    EXPECT_NEAR (processor.parameters.getParameter ("threshold")->getValue(), 70.0f / 90.0f, 1.0e-6f);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.gate.thresholdDb, -20.0f);
+}
+
+//==============================================================================
+namespace
+{
+    const std::string validXml = xmlDeclaration + "<PARAMS uiSizePercent=\"75\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>";
+    const std::string validState = binaryState (validXml);
+
+    struct RejectedCase
+    {
+        const char* name;
+        std::string bytes;
+    };
+
+    void PrintTo (const RejectedCase& c, std::ostream* os) { *os << c.name; }
+
+    std::string repeat (const std::string& text, int times)
+    {
+        std::string result;
+
+        for (int i = 0; i < times; ++i)
+            result += text;
+
+        return result;
+    }
+
+    std::vector<RejectedCase> rejectedCases()
+    {
+        auto wrongMagic = validState;
+        wrongMagic[0] = 'X';
+
+        auto zeroLength = validState;
+        writeLengthField (zeroLength, 0);
+
+        auto topBitLength = validState;
+        writeLengthField (topBitLength, 0x80000000u | (uint32_t) validXml.size());
+
+        auto allOnesLength = validState;
+        writeLengthField (allOnesLength, 0xffffffffu);
+
+        auto truncated = validState.substr (0, validState.size() - 20);
+        writeLengthField (truncated, (uint32_t) truncated.size() - 8);
+
+        return {
+            { "Empty", std::string() },
+            { "OneByte", std::string ("V") },
+            { "EightBytes", validState.substr (0, 8) },
+            { "WrongMagic", wrongMagic },
+            { "LengthZero", zeroLength },
+            { "LengthTopBitSet", topBitLength },
+            { "LengthAllOnes", allOnesLength },
+            { "NotWellFormedXml", binaryState (xmlDeclaration + "<PARAMS><PARAM id=\"threshold\" value=\"-10.0\"></PARAMS>") },
+            { "TruncatedDocument", truncated },
+            { "NoXmlAtAll", binaryState ("threshold=-10") },
+            { "AnotherRootTag", binaryState (xmlDeclaration + "<STATE uiSizePercent=\"75\"><PARAM id=\"threshold\" value=\"-10.0\"/></STATE>") },
+            { "RepeatedAttribute", binaryState (xmlDeclaration + "<PARAMS><PARAM id=\"detector\" id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+            { "RepeatedRootAttribute", binaryState (xmlDeclaration + "<PARAMS uiSizePercent=\"50\" uiSizePercent=\"75\"/>") },
+            { "DocumentTypeWithRecursiveEntity", binaryState (xmlDeclaration + "<!DOCTYPE PARAMS [<!ENTITY a \"<x>&a;</x>\">]><PARAMS>&a;<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+            { "ProcessingInstructionInsideTheRoot", binaryState ("<PARAMS><PARAM $" + xmlDeclaration + "$id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+            { "NestedHundredThousandDeep", binaryState ("<PARAMS>" + repeat ("<a>", 100000) + repeat ("</a>", 100000) + "</PARAMS>") },
+            { "ParamsAsChildOnly", binaryState (xmlDeclaration + "<ROOT><PARAMS><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS></ROOT>") },
+        };
+    }
+}
+
+class RejectedState : public ::testing::TestWithParam<RejectedCase>
+{
+};
+
+TEST_P (RejectedState, LeavesEveryParameterAndPropertyUnchanged)
+{
+    TesmarGateAudioProcessor processor;
+    moveAwayFromDefaults (processor);
+    const auto before = saveState (processor);
+
+    const auto& bytes = GetParam().bytes;
+    processor.setStateInformation (bytes.empty() ? nullptr : bytes.data(), (int) bytes.size());
+
+    EXPECT_EQ (saveState (processor), before);
+    EXPECT_EQ (rawValue (processor, "threshold"), -40.5f);
+    EXPECT_EQ ((int) processor.getUiSizePercent(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P (BadBytes, RejectedState, ::testing::ValuesIn (rejectedCases()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (SavedState, UnusualButWellFormedStatesAreAccepted)
+{
+    // The rejected cases above are near misses of the first; the others hold comments, text,
+    // nesting and spacing that no saved state has but that are well-formed XML.
+    const std::string accepted[] = {
+        validXml,
+        "<PARAMS uiSizePercent=\"75\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
+        "\n  " + validXml,
+        xmlDeclaration + "<!-- saved by hand --><PARAMS uiSizePercent=\"75\"><!-- x --><PARAM id=\"threshold\" value=\"-10.0\"/>text<![CDATA[a<b]]></PARAMS>",
+        xmlDeclaration + "<PARAMS uiSizePercent=\"75\"><PARAM id=\"threshold\" value=\"-10.0\"><more><deeper/></more></PARAM></PARAMS>",
+        xmlDeclaration + "<PARAMS uiSizePercent=\"75\">" + repeat ("<PARAM id=\"unknown\"/>", 200) + "<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
+    };
+
+    for (const auto& text : accepted)
+    {
+        TesmarGateAudioProcessor processor;
+        restoreState (processor, binaryState (text));
+        EXPECT_EQ (rawValue (processor, "threshold"), -10.0f) << text.substr (0, 120);
+        EXPECT_EQ (processor.getUiSizePercent().toString(), "75") << text.substr (0, 120);
+    }
+}
+
+//==============================================================================
+TEST (SavedState, LowerCaseRootIsAcceptedAndKeptByLaterSaves)
+{
+    TesmarGateAudioProcessor processor;
+    restoreState (processor, binaryState (xmlDeclaration + "<params><PARAM id=\"range\" value=\"20.0\"/></params>"));
+
+    EXPECT_EQ (rawValue (processor, "range"), 20.0f);
+
+    const auto text = xmlTextOf (saveState (processor));
+    EXPECT_EQ (text.rfind (xmlDeclaration + "<params>", 0), 0u) << text;
+    EXPECT_EQ (text.substr (text.size() - 9), "</params>");
+
+    // A second processor takes that state too.
+    TesmarGateAudioProcessor second;
+    restoreState (second, saveState (processor));
+    EXPECT_EQ (rawValue (second, "range"), 20.0f);
+}
+
+TEST (SavedState, ChildWithoutValueSetsItsParameterToTheDefault)
+{
+    TesmarGateAudioProcessor processor;
+    setParameter (processor, "threshold", -30.0f);
+    setParameter (processor, "mode", 1.0f);
+
+    restoreState (processor, binaryState (xmlDeclaration + "<PARAMS><PARAM id=\"threshold\"/><PARAM id=\"mode\"/></PARAMS>"));
+
+    EXPECT_EQ (rawValue (processor, "threshold"), -55.0f);
+    EXPECT_EQ (rawValue (processor, "mode"), 0.0f);
+
+    // The next save writes the value, as for every other parameter.
+    const auto text = xmlTextOf (saveState (processor));
+    EXPECT_NE (text.find ("<PARAM id=\"threshold\" value=\"-55.0\"/>"), std::string::npos) << text;
+    EXPECT_NE (text.find ("<PARAM id=\"mode\" value=\"0.0\"/>"), std::string::npos) << text;
+}
+
+TEST (SavedState, ValueThatIsNotANumberCountsAsMissingAndInfinitiesAreClamped)
+{
+    TesmarGateAudioProcessor processor;
+    setParameter (processor, "threshold", -30.0f);
+    setParameter (processor, "mode", 1.0f);
+
+    restoreState (processor, binaryState (xmlDeclaration
+                                          + "<PARAMS><PARAM id=\"threshold\" value=\"nan\"/><PARAM id=\"mode\" value=\"-NaN\"/>"
+                                            "<PARAM id=\"range\" value=\"inf\"/><PARAM id=\"release\" value=\"-inf\"/>"
+                                            "<PARAM id=\"hold\"/><PARAM id=\"hold\" value=\"nan\"/></PARAMS>"));
+
+    EXPECT_EQ (rawValue (processor, "threshold"), -55.0f);
+    EXPECT_EQ (rawValue (processor, "mode"), 0.0f);
+    EXPECT_EQ (rawValue (processor, "range"), 90.0f);
+    EXPECT_EQ (rawValue (processor, "release"), 20.0f);
+    EXPECT_EQ (rawValue (processor, "hold"), 20.0f); // every child of a parameter counts, not only the first
+}
+
+TEST (SavedState, UnknownIdIsKeptAndParametersWithoutAChildKeepTheirValues)
+{
+    TesmarGateAudioProcessor processor;
+    setParameter (processor, "threshold", -30.0f);
+    setParameter (processor, "hold", 250.0f);
+
+    restoreState (processor, binaryState (xmlDeclaration
+                                          + "<PARAMS><PARAM id=\"future\" value=\"1.5\"/>"
+                                            "<PARAM id=\"range\" value=\"33.0\"/></PARAMS>"));
+
+    EXPECT_EQ (rawValue (processor, "threshold"), -30.0f);
+    EXPECT_EQ (rawValue (processor, "hold"), 250.0f);
+    EXPECT_EQ (rawValue (processor, "range"), 33.0f);
+
+    // The unknown child is written again, first, as restored; the missing parameters follow it.
+    const auto text = xmlTextOf (saveState (processor));
+    EXPECT_EQ (text.rfind (xmlDeclaration + "<PARAMS><PARAM id=\"future\" value=\"1.5\"/><PARAM id=\"range\" value=\"33.0\"/>", 0), 0u) << text;
+    EXPECT_NE (text.find ("<PARAM id=\"threshold\" value=\"-30.0\"/>"), std::string::npos) << text;
+    EXPECT_NE (text.find ("<PARAM id=\"hold\" value=\"250.0\"/>"), std::string::npos) << text;
+
+    // Every parameter still has exactly one child.
+    for (const auto* id : allIds)
+    {
+        const auto needle = std::string ("<PARAM id=\"") + id + "\"";
+        const auto first = text.find (needle);
+        EXPECT_NE (first, std::string::npos) << id;
+        EXPECT_EQ (text.find (needle, first + 1), std::string::npos) << id;
+    }
+}
+
+TEST (SavedState, StateWithoutWindowSizeRemovesTheProperty)
+{
+    TesmarGateAudioProcessor processor;
+    processor.setUiSizePercent (75);
+
+    restoreState (processor, binaryState (xmlDeclaration + "<PARAMS><PARAM id=\"range\" value=\"50.0\"/></PARAMS>"));
+
+    EXPECT_TRUE (processor.getUiSizePercent().isVoid());
+    EXPECT_EQ (xmlTextOf (saveState (processor)).find ("uiSizePercent"), std::string::npos);
+}
+
+TEST (SavedState, OtherRootAttributesAndOddSizesAreTakenAsTheyAre)
+{
+    TesmarGateAudioProcessor processor;
+    restoreState (processor, binaryState (xmlDeclaration + "<PARAMS uiSizePercent=\"333\" colour=\"red\"/>"));
+
+    EXPECT_EQ (processor.getUiSizePercent().toString(), "333");
+    const auto text = xmlTextOf (saveState (processor));
+    EXPECT_NE (text.find ("colour=\"red\""), std::string::npos) << text;
+}
+
+TEST (SavedState, LengthFieldLargerThanTheBytesPresentStillLoadsTheDocument)
+{
+    auto bytes = validState;
+    writeLengthField (bytes, 100000);
+
+    TesmarGateAudioProcessor processor;
+    restoreState (processor, bytes);
+
+    EXPECT_EQ (rawValue (processor, "threshold"), -10.0f);
+    EXPECT_EQ (processor.getUiSizePercent().toString(), "75");
+}
+
+TEST (SavedState, StateWithoutTheTrailingZeroByteStillLoads)
+{
+    auto bytes = validState;
+    bytes.pop_back();
+
+    TesmarGateAudioProcessor processor;
+    restoreState (processor, bytes);
+    EXPECT_EQ (rawValue (processor, "threshold"), -10.0f);
+}
+
+TEST (SavedState, TextThatIsNotValidUtf8IsIgnored)
+{
+    // Broken, overlong and surrogate sequences: the parser must not step over the end of the
+    // text on them (the address sanitizer watches), and the state changes nothing.
+    const std::string cases[] = {
+        "<?xml" + std::string (40, '\xff') + " version=\"1.0\"?> <PARAMS><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
+        xmlDeclaration + "<PARAMS uiSizePercent=\"\xc3\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
+        xmlDeclaration + "<PARAMS><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>\xf0\x9f",
+        xmlDeclaration + "<PARAMS><P\xc1\xad" "AM id=\"range\" value=\"20.0\"/><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>", // overlong
+        xmlDeclaration + "<PARAMS uiSizePercent=\"\xed\xa0\x80\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",            // surrogate
+    };
+
+    for (const auto& text : cases)
+    {
+        TesmarGateAudioProcessor processor;
+        setParameter (processor, "threshold", -30.0f);
+        restoreState (processor, binaryState (text));
+        EXPECT_EQ (rawValue (processor, "threshold"), -30.0f);
+    }
+
+    // Valid multi-byte text is taken.
+    TesmarGateAudioProcessor processor;
+    restoreState (processor, binaryState (xmlDeclaration + "<PARAMS uiSizePercent=\"\xc3\xa9\xf0\x9f\x8e\xb8\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>"));
+    EXPECT_EQ (rawValue (processor, "threshold"), -10.0f);
+    EXPECT_EQ (processor.getUiSizePercent().toString(), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xf0\x9f\x8e\xb8")));
+}
