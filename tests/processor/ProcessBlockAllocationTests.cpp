@@ -1,72 +1,12 @@
-// Counts every heap allocation of this program: replaced global operators new and delete, and
-// malloc, calloc and realloc wrapped at link time (-Wl,--wrap), since the framework's buffers
-// allocate with malloc. Everything forwards to the real malloc and free, which the sanitizers
-// intercept; over-aligned new keeps the library's own (nothing on the audio path uses it).
-// The replacements are process-wide, so this file lives in an executable of its own.
+// A prepared processor allocates nothing per block, except the side-chain scratch buffer growing
+// once for a block longer than prepared. The counter sees operator new and the framework's
+// malloc-based buffers alike.
 
 #include <gtest/gtest.h>
 
+#include "AllocationCounting.h"
 #include "ProcessorTestHelpers.h"
 #include "TestSignals.h"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-    std::atomic<long> allocationCount { 0 };
-}
-
-extern "C"
-{
-    void* __real_malloc (std::size_t);
-    void* __real_calloc (std::size_t, std::size_t);
-    void* __real_realloc (void*, std::size_t);
-
-    void* __wrap_malloc (std::size_t size)
-    {
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-        return __real_malloc (size);
-    }
-
-    void* __wrap_calloc (std::size_t count, std::size_t size)
-    {
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-        return __real_calloc (count, size);
-    }
-
-    void* __wrap_realloc (void* p, std::size_t size)
-    {
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-        return __real_realloc (p, size);
-    }
-}
-
-namespace
-{
-    void* countedAllocation (std::size_t size)
-    {
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-
-        if (auto* p = __real_malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-}
-
-void* operator new (std::size_t size)                                           { return countedAllocation (size); }
-void* operator new[] (std::size_t size)                                         { return countedAllocation (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept          { try { return countedAllocation (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept        { try { return countedAllocation (size); } catch (...) { return nullptr; } }
-
-void operator delete (void* p) noexcept                                         { std::free (p); }
-void operator delete[] (void* p) noexcept                                       { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept                            { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                          { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept                  { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept                { std::free (p); }
 
 using processortest::makeLayout;
 using processortest::setParameter;
@@ -79,9 +19,9 @@ namespace
     /** Processes the buffer and returns how many allocations the call made. */
     long allocationsDuring (TesmarGateAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
-        const auto before = allocationCount.load();
+        const auto before = allocationCount();
         processor.processBlock (buffer, midi);
-        return allocationCount.load() - before;
+        return allocationCount() - before;
     }
 
     juce::AudioBuffer<float> signalBlock (int numChannels, int numSamples)
@@ -92,14 +32,14 @@ namespace
 
 TEST (ProcessBlockAllocation, CounterSeesOperatorNewAndTheFrameworksBuffers)
 {
-    auto before = allocationCount.load();
+    auto before = allocationCount();
     // Called explicitly, so the compiler may not elide the pair.
     ::operator delete (::operator new (sizeof (int)));
-    EXPECT_EQ (allocationCount.load() - before, 1);
+    EXPECT_EQ (allocationCount() - before, 1);
 
-    before = allocationCount.load();
+    before = allocationCount();
     juce::AudioBuffer<float> buffer (2, 256);
-    EXPECT_GT (allocationCount.load() - before, 0);
+    EXPECT_GT (allocationCount() - before, 0);
 }
 
 TEST (ProcessBlockAllocation, PreparedProcessorAllocatesNothingPerBlock)

@@ -50,17 +50,8 @@ cleanup() {
 trap cleanup EXIT
 
 # A display of our own, so that no other window is in the picture.
-display_number=160
-while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
-    display_number=$((display_number + 1))
-done
-Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display_number"
-for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$display_number" ] && break
-    sleep 0.1
-done
+. "$root/scripts/lib/xvfb.sh"
+start_xvfb 160
 
 # A first start: no settings from an earlier run.
 rm -rf "$WINEPREFIX"/drive_c/users/*/"$settings_folder"
