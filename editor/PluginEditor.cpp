@@ -6,6 +6,7 @@
 #include "FontHelper.h"
 #include "Palette.h"
 #include "ParameterIDs.h"
+#include "StateNumbers.h"
 
 namespace
 {
@@ -138,8 +139,9 @@ void TesmarGateAudioProcessorEditor::applyUiSize (int percent, bool persist)
 
 int TesmarGateAudioProcessorEditor::getSavedUiSizePercent() const
 {
-    // An int when this editor stored it, decimal text after a restored state; none gives 0.
-    const int stored = processorRef.getUiSizePercent();
+    // An int when this editor stored it, decimal text after a restored state (read without the
+    // framework's integer conversion, which misbehaves on "-2147483648"); none gives 0.
+    const auto stored = StateNumbers::toInt (processorRef.getUiSizePercent());
 
     for (auto percent : sizeMenuPercentages)
         if (stored == percent)

@@ -1,12 +1,13 @@
 #include "PluginProcessor.h"
 #include "ParameterIDs.h"
 #include "PluginEditor.h"
+#include "StateNumbers.h"
+#include "XmlParseGuard.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -23,93 +24,6 @@ namespace
     int lookaheadSamples (float lookaheadMs, double sampleRate)
     {
         return (int) std::lround ((double) lookaheadMs * 0.001 * sampleRate);
-    }
-
-    /** Most start tags a saved state's text may hold. A state has fourteen; the bound keeps the
-        framework's XML parser, which recurses once per level of nesting, off the end of the stack. */
-    constexpr int maxStartTags = 256;
-
-    /** True when the bytes are UTF-8 as the standard defines it: no stray continuation byte,
-        no truncated sequence, no overlong form, no surrogate, nothing above U+10FFFF. */
-    bool isStrictUtf8 (const unsigned char* p, const unsigned char* end)
-    {
-        while (p < end)
-        {
-            const auto lead = *p++;
-
-            if (lead < 0x80)
-                continue;
-
-            int extra;
-            uint32_t codePoint, smallest;
-
-            if (lead >= 0xc2 && lead <= 0xdf)       { extra = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
-            else if (lead >= 0xe0 && lead <= 0xef)  { extra = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
-            else if (lead >= 0xf0 && lead <= 0xf4)  { extra = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
-            else                                    return false;
-
-            if (end - p < extra)
-                return false;
-
-            for (int i = 0; i < extra; ++i, ++p)
-            {
-                if ((*p & 0xc0) != 0x80)
-                    return false;
-
-                codePoint = (codePoint << 6) | (*p & 0x3fu);
-            }
-
-            if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-                return false;
-        }
-
-        return true;
-    }
-
-    /** True when the framework's XML parser may be given the text (the bytes up to the first
-        zero byte or the length, whichever comes first: the parser stops at a zero byte).
-        Refused are texts that no saved state holds and on which the parser misbehaves: text
-        that is not UTF-8 (on a broken multi-byte sequence the parser steps past the end of its
-        text, and overlong forms change names from one save to the next); a document type
-        declaration (whose entities the parser expands recursively); a processing instruction
-        other than a leading XML declaration (inside an element the parser loops on one for
-        ever); and more than maxStartTags start tags. Every '<' that does not open a closing
-        tag, a comment or a declaration counts as a start tag, so nesting can be no deeper than
-        the count. */
-    bool isSafeToParse (const char* text, int length)
-    {
-        const auto end = std::find (text, text + length, '\0');
-
-        if (! isStrictUtf8 (reinterpret_cast<const unsigned char*> (text), reinterpret_cast<const unsigned char*> (end)))
-            return false;
-
-        const auto startsWith = [end] (const char* p, const char* prefix)
-        {
-            const auto n = std::strlen (prefix);
-            return (size_t) (end - p) >= n && std::memcmp (p, prefix, n) == 0;
-        };
-
-        const auto* firstMarkup = std::find_if_not (text, end, [] (char c) { return juce::CharacterFunctions::isWhitespace (c); });
-        int startTags = 0;
-
-        for (auto* p = std::find (text, end, '<'); p != end; p = std::find (p + 1, end, '<'))
-        {
-            if (startsWith (p, "<?"))
-            {
-                if (p != firstMarkup)
-                    return false;
-            }
-            else if (startsWith (p, "<!DOCTYPE"))
-            {
-                return false;
-            }
-            else if (! startsWith (p, "</") && ! startsWith (p, "<!") && ++startTags > maxStartTags)
-            {
-                return false;
-            }
-        }
-
-        return true;
     }
 
     /** True when a node of the tree holds one property name twice. A tree built from a tag that
@@ -363,7 +277,7 @@ void TesmarGateAudioProcessor::setStateInformation (const void* data, int sizeIn
     const auto* bytes = static_cast<const char*> (data);
     const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
 
-    if (textLength > 0 && ! isSafeToParse (bytes + 8, juce::jmin (textLength, sizeInBytes - 8)))
+    if (textLength > 0 && ! XmlParseGuard::isSafeToParse (bytes + 8, juce::jmin (textLength, sizeInBytes - 8)))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
@@ -378,21 +292,27 @@ void TesmarGateAudioProcessor::setStateInformation (const void* data, int sizeIn
     if (hasRepeatedProperty (newState))
         return;
 
-    // The parameter tree on its own would keep a child without "value" without one, and would
-    // set a parameter that has no child in the new state to its default. Instead, every child
-    // that names a parameter but has no "value" gets the default that the parameter takes from
-    // it, so the next save writes the value; a "value" that is not a number ("nan") would make
-    // the parameter itself not a number and reach the audio, so it counts as missing too. A
-    // parameter without a child keeps its current value, in a child appended at the end.
+    // Every child that names a parameter gets, in place of the text it came with, the number the
+    // parameter will take from it: the text read by our own reader (the framework's has undefined
+    // behaviour on some texts) and brought into the parameter's range and steps. The parameter
+    // tree then never reads a restored text itself, and the next save writes the value as it
+    // writes every other. A child without "value", or whose "value" is not a number (which
+    // would make the parameter itself not a number), sets the parameter's default. A parameter
+    // without a child keeps its current value, in a child appended at the end (on its own, the
+    // parameter tree would set it to its default).
     for (auto child : newState)
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (child.getProperty (idProperty).toString()));
 
-        if (parameter != nullptr
-            && (! child.hasProperty (valueProperty) || std::isnan ((double) child.getProperty (valueProperty))))
-        {
-            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-        }
+        if (parameter == nullptr)
+            continue;
+
+        const auto* text = child.getPropertyPointer (valueProperty);
+        const auto number = text != nullptr ? StateNumbers::toDouble (*text) : std::numeric_limits<double>::quiet_NaN();
+        const auto value = std::isnan (number) ? parameter->getDefaultValue()
+                                               : parameter->convertTo0to1 ((float) number);
+
+        child.setProperty (valueProperty, parameter->convertFrom0to1 (value), nullptr);
     }
 
     for (auto* parameter : getParameters())

@@ -121,7 +121,16 @@ INSTANTIATE_TEST_SUITE_P (EditorObject, SavedSize, ::testing::Values (
     SavedSizeCase { 0, 75, 474, 627 },
     SavedSizeCase { -50, 75, 474, 627 },
     SavedSizeCase { 150, 75, 474, 627 },
-    SavedSizeCase { "large", 75, 474, 627 }));
+    SavedSizeCase { "large", 75, 474, 627 },
+    // Restored text is read as the framework reads an int (leading whitespace, a sign, digits up
+    // to the first other character); a number beyond an int gives its nearest end, where the
+    // C library's reading is undefined (glibc wraps "4294967346" to 50).
+    SavedSizeCase { " 50.9", 50, 316, 418 },
+    SavedSizeCase { "1e2", 75, 474, 627 },
+    SavedSizeCase { "+100", 100, 632, 836 },
+    SavedSizeCase { "4294967346", 75, 474, 627 },
+    SavedSizeCase { "-2147483648", 75, 474, 627 },
+    SavedSizeCase { "-99999999999999999999999999", 75, 474, 627 }));
 
 TEST (EditorObject, sizeChosenInOneRunOpensTheEditorOfTheNextRun)
 {

@@ -1,17 +1,24 @@
 // libFuzzer target: hands arbitrary bytes to a new processor as a saved state, then saves it,
 // restores that into a second processor and saves again. Aborts (a finding) when a save is not a
-// well-formed state, a parameter leaves its range, or the round trip changes a value.
+// well-formed state, a parameter leaves its range, a saved child's value is not its parameter's
+// value, or the round trip changes a value. Beside that it checks the restore path's two helpers
+// against the framework where the framework can be trusted: the parser guard's dry run must find
+// the elements and nesting that the parser builds, and the number reader must read every "value"
+// text of the input as the framework does, where the framework's reading is sound.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include "PluginProcessor.h"
+#include "StateNumbers.h"
+#include "XmlParseGuard.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -64,6 +71,153 @@ namespace
         }
     }
 
+    /** Every parameter's last child in a saved state holds the parameter's value (the one the
+        parameter tree follows), and every child naming a parameter holds a number in its range. */
+    void checkSavedValuesAreTheParameters (const juce::MemoryBlock& block, const TesmarGateAudioProcessor& processor)
+    {
+        const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9));
+
+        for (auto* parameter : processor.getParameters())
+        {
+            auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
+            const juce::XmlElement* last = nullptr;
+
+            for (auto* child : xml->getChildIterator())
+            {
+                if (child->getStringAttribute ("id") != ranged.paramID)
+                    continue;
+
+                const auto value = child->getDoubleAttribute ("value", std::numeric_limits<double>::quiet_NaN());
+
+                if (! (value >= ranged.getNormalisableRange().start && value <= ranged.getNormalisableRange().end))
+                    fail ("a saved child holds a value outside its parameter's range");
+
+                last = child;
+            }
+
+            if (last != nullptr && (float) last->getDoubleAttribute ("value") != processor.parameters.getRawParameterValue (ranged.paramID)->load())
+            {
+                std::fprintf (stderr, "%s\n", xml->toString().toRawUTF8());
+                fail ("a saved child's value is not its parameter's value");
+            }
+        }
+    }
+
+    int depthOf (const juce::XmlElement& element)
+    {
+        int deepest = 0;
+
+        for (auto* child : element.getChildIterator())
+            if (! child->isTextElement())
+                deepest = juce::jmax (deepest, depthOf (*child));
+
+        return deepest + 1;
+    }
+
+    int elementsIn (const juce::XmlElement& element)
+    {
+        int count = 1;
+
+        for (auto* child : element.getChildIterator())
+            if (! child->isTextElement())
+                count += elementsIn (*child);
+
+        return count;
+    }
+
+    /** True when the framework reads the text as a double without undefined behaviour: no more
+        than nine digits after an exponent's leading zeros, and a mantissa far too short for its
+        extra digits to carry the exponent past an int. */
+    bool frameworkReadsSoundly (const juce::String& text)
+    {
+        if (text.length() > 1000)
+            return false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+
+            if (c != 'e' && c != 'E')
+                continue;
+
+            if (*p == '-' || *p == '+')
+                ++p;
+
+            while (*p == '0')
+                ++p;
+
+            int digits = 0;
+
+            while (p.isDigit())
+            {
+                ++p;
+                ++digits;
+            }
+
+            if (digits > 9)
+                return false;
+        }
+
+        return true;
+    }
+
+    /** The guard's dry run finds what the parser builds: when the guard lets the text through
+        and the parser accepts it, the same number of elements, and the nesting of the elements
+        whose content was read (the deepest element may have had none). The number reader reads
+        each "value" of a parameter's child as the framework does, where that reading is sound. */
+    void checkRestoreHelpersAgainstTheFramework (const uint8_t* data, size_t size)
+    {
+        if (size <= 8 || std::memcmp (data, "VC2!", 4) != 0)
+            return;
+
+        const auto length = (int) ((uint32_t) data[4] | ((uint32_t) data[5] << 8) | ((uint32_t) data[6] << 16) | ((uint32_t) data[7] << 24));
+
+        if (length <= 0)
+            return;
+
+        const auto* text = reinterpret_cast<const char*> (data + 8);
+        const auto numBytes = juce::jmin (length, (int) size - 8);
+
+        if (! XmlParseGuard::isSafeToParse (text, numBytes))
+            return;
+
+        const auto string = juce::String::fromUTF8 (text, numBytes);
+        const auto findings = XmlParseGuard::examine (string);
+        const auto xml = juce::parseXML (string);
+
+        if (xml == nullptr)
+            return;
+
+        const auto depth = depthOf (*xml);
+
+        if (findings.elements != elementsIn (*xml) || findings.depth > depth || findings.depth < depth - 1)
+        {
+            std::fprintf (stderr, "guard: %d elements, depth %d; parser: %d elements, depth %d\n",
+                          findings.elements, findings.depth, elementsIn (*xml), depth);
+            fail ("the parser guard's dry run differs from the parser");
+        }
+
+        for (auto* child : xml->getChildIterator())
+        {
+            if (! child->hasAttribute ("value"))
+                continue;
+
+            const auto& value = child->getStringAttribute ("value");
+
+            if (! frameworkReadsSoundly (value))
+                continue;
+
+            const auto ours = StateNumbers::readDouble (value.getCharPointer());
+            const auto framework = value.getDoubleValue();
+
+            if (std::memcmp (&ours, &framework, sizeof (double)) != 0 && ! (std::isnan (ours) && std::isnan (framework)))
+            {
+                std::fprintf (stderr, "\"%s\": ours %.17g, the framework's %.17g\n", value.toRawUTF8(), ours, framework);
+                fail ("the number reader differs from the framework");
+            }
+        }
+    }
+
     void checkValuesInRange (const TesmarGateAudioProcessor& processor)
     {
         for (auto* parameter : processor.getParameters())
@@ -91,12 +245,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (size_t) std::numeric_limits<int>::max())
         return 0;
 
+    checkRestoreHelpersAgainstTheFramework (data, size);
+
     TesmarGateAudioProcessor first;
     first.setStateInformation (data, (int) size);
     checkValuesInRange (first);
 
     const auto saved = save (first);
     checkSavedState (saved, first);
+    checkSavedValuesAreTheParameters (saved, first);
 
     TesmarGateAudioProcessor second;
     second.setStateInformation (saved.getData(), (int) saved.getSize());

@@ -188,6 +188,21 @@ namespace
             { "ProcessingInstructionInsideTheRoot", binaryState ("<PARAMS><PARAM $" + xmlDeclaration + "$id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
             { "NestedHundredThousandDeep", binaryState ("<PARAMS>" + repeat ("<a>", 100000) + repeat ("</a>", 100000) + "</PARAMS>") },
             { "ParamsAsChildOnly", binaryState (xmlDeclaration + "<ROOT><PARAMS><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS></ROOT>") },
+
+            // Each of these would make the framework's parser misbehave: run off the stack
+            // (nesting one level deeper than allowed, or deep inside an entity name, which the
+            // parser reads again as markup), loop for ever (a processing instruction followed by
+            // text, also inside such an entity), read past the end of its text (a hexadecimal
+            // character reference cut off by the end, in content, in an attribute, in an entity),
+            // or search the rest of the text again at every '&' not followed by a ';'.
+            { "NestedOneLevelTooDeep", binaryState ("<PARAMS>" + repeat ("<a>", 256) + repeat ("</a>", 256) + "</PARAMS>") },
+            { "NestedDeepInsideAnEntityName", binaryState ("<PARAMS>&" + repeat ("<a>", 100000) + ";<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+            { "ProcessingInstructionBeforeText", binaryState (xmlDeclaration + "<PARAMS><PARAM id=\"threshold\" value=\"-10.0\"/><?pi?> text</PARAMS>") },
+            { "ProcessingInstructionBeforeTextInsideAnEntityName", binaryState (xmlDeclaration + "<PARAMS>&<a><?pi?>b</a>;<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+            { "CharacterReferenceCutOffInContent", binaryState (xmlDeclaration + "<PARAMS><PARAM id=\"threshold\" value=\"-10.0\"/>&#x12") },
+            { "CharacterReferenceCutOffInAnAttribute", binaryState (xmlDeclaration + "<PARAMS><PARAM id=\"threshold\" value=\"-10.0\"/><x a=\"&#x1") },
+            { "EntitiesWithoutSemicolonInContent", binaryState (xmlDeclaration + "<PARAMS><PARAM id=\"threshold\" value=\"-10.0\"/>" + std::string (100000, '&') + "</PARAMS>") },
+            { "CharacterReferenceCutOffInsideAnEntityName", binaryState (xmlDeclaration + "<PARAMS>&<a>&#x1;<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
         };
     }
 }
@@ -216,14 +231,18 @@ INSTANTIATE_TEST_SUITE_P (BadBytes, RejectedState, ::testing::ValuesIn (rejected
 TEST (SavedState, UnusualButWellFormedStatesAreAccepted)
 {
     // The rejected cases above are near misses of the first; the others hold comments, text,
-    // nesting and spacing that no saved state has but that are well-formed XML.
+    // nesting (up to the deepest accepted), many siblings, processing instructions, a document
+    // type and character references that no saved state has but that are well-formed XML.
     const std::string accepted[] = {
         validXml,
         "<PARAMS uiSizePercent=\"75\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
         "\n  " + validXml,
         xmlDeclaration + "<!-- saved by hand --><PARAMS uiSizePercent=\"75\"><!-- x --><PARAM id=\"threshold\" value=\"-10.0\"/>text<![CDATA[a<b]]></PARAMS>",
         xmlDeclaration + "<PARAMS uiSizePercent=\"75\"><PARAM id=\"threshold\" value=\"-10.0\"><more><deeper/></more></PARAM></PARAMS>",
-        xmlDeclaration + "<PARAMS uiSizePercent=\"75\">" + repeat ("<PARAM id=\"unknown\"/>", 200) + "<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
+        xmlDeclaration + "<PARAMS uiSizePercent=\"75\">" + repeat ("<PARAM id=\"unknown\"/>", 300) + "<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
+        xmlDeclaration + "<PARAMS uiSizePercent=\"75\">" + repeat ("<a>", 255) + repeat ("</a>", 255) + "<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
+        xmlDeclaration + "<?app saved-by=\"hand\"?><!DOCTYPE PARAMS><PARAMS uiSizePercent=\"75\"><!-- <?pi?> text --><?pi?> <PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
+        xmlDeclaration + "<PARAMS uiSizePercent=\"75\">&#x41;&#65;&amp;<PARAM id=\"threshold\" value=\"-10.0\" note=\"&#x3c;&lt;\"/></PARAMS>",
     };
 
     for (const auto& text : accepted)
@@ -386,4 +405,91 @@ TEST (SavedState, TextThatIsNotValidUtf8IsIgnored)
     restoreState (processor, binaryState (xmlDeclaration + "<PARAMS uiSizePercent=\"\xc3\xa9\xf0\x9f\x8e\xb8\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>"));
     EXPECT_EQ (rawValue (processor, "threshold"), -10.0f);
     EXPECT_EQ (processor.getUiSizePercent().toString(), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xf0\x9f\x8e\xb8")));
+}
+
+//==============================================================================
+namespace
+{
+    struct RestoredNumberCase
+    {
+        const char* id;
+        std::string text;
+        float expected;
+    };
+
+    void PrintTo (const RestoredNumberCase& c, std::ostream* os)
+    {
+        *os << c.id << "=\"" << c.text.substr (0, 40) << (c.text.size() > 40 ? "...\"" : "\"");
+    }
+
+    std::string oneAndZeros (int numDigits)
+    {
+        return "1" + std::string ((size_t) numDigits - 1, '0');
+    }
+}
+
+class RestoredNumber : public ::testing::TestWithParam<RestoredNumberCase>
+{
+};
+
+TEST_P (RestoredNumber, setsTheParameterToTheNumberTheTextDenotesWithinItsRange)
+{
+    // The undefined-behaviour sanitizer watches these restores in the sanitizer build.
+    const auto& c = GetParam();
+    TesmarGateAudioProcessor processor;
+    restoreState (processor, binaryState (xmlDeclaration + "<PARAMS><PARAM id=\"" + c.id + "\" value=\"" + c.text + "\"/></PARAMS>"));
+
+    // Within a few units in the last place: the ends of a skewed range come out of the
+    // parameter's own rounding.
+    EXPECT_FLOAT_EQ (rawValue (processor, c.id), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (SavedState, RestoredNumber, ::testing::Values (
+    RestoredNumberCase { "threshold", "-20", -20.0f },
+    RestoredNumberCase { "threshold", " -20.5 dB", -20.5f },
+    RestoredNumberCase { "release", "1e3", 1000.0f },
+    RestoredNumberCase { "threshold", "abc", 0.0f },
+    RestoredNumberCase { "threshold", "nan", -55.0f },
+    RestoredNumberCase { "mode", "5", 1.0f },
+    RestoredNumberCase { "range", "1e309000000000000000", 90.0f },
+    RestoredNumberCase { "threshold", "-1e309000000000000000", -90.0f },
+    RestoredNumberCase { "range", "-1e-309000000000000000", 0.0f },
+    RestoredNumberCase { "hold", "7e-99999999999", 0.0f },
+    RestoredNumberCase { "hysteresis", oneAndZeros (400), 12.0f },
+    RestoredNumberCase { "release", oneAndZeros (400) + "e-397", 100.0f },
+    RestoredNumberCase { "attack", "2.5e2147483647", 20.0f },
+    RestoredNumberCase { "attack", "2.5e2147483648", 20.0f },
+    RestoredNumberCase { "attack", "2.5e-2147483648", 0.05f },
+    RestoredNumberCase { "detector", "1" + std::string (400, '0') + "e2147483647", 30.0f }));
+
+TEST (SavedState, NextSaveWritesEachRestoredParameterAsItsValueAndKeepsEverythingElseAsItCame)
+{
+    TesmarGateAudioProcessor processor;
+    setParameter (processor, "range", 90.0f);
+
+    // The threshold is at its default (-55) already, and -55.04 lies within its step of it; the
+    // range is at its end already. Neither changes, and still their text is not written again.
+    restoreState (processor, binaryState (xmlDeclaration
+                                          + "<PARAMS uiSizePercent=\" 50x\" colour=\"red\">"
+                                            "<PARAM id=\"release\" value=\"1000\"/>"
+                                            "<PARAM id=\"mode\" value=\"5\"/>"
+                                            "<PARAM id=\"threshold\" value=\"-55.04\"/>"
+                                            "<PARAM id=\"range\" value=\"1e309000000000000000\"/>"
+                                            "<PARAM id=\"future\" value=\"-20\" note=\"1e309000000000000000\"/>"
+                                            "</PARAMS>"));
+
+    const auto text = xmlTextOf (saveState (processor));
+    EXPECT_EQ (text.rfind (xmlDeclaration
+                           + "<PARAMS uiSizePercent=\" 50x\" colour=\"red\">"
+                             "<PARAM id=\"release\" value=\"1000.0\"/>"
+                             "<PARAM id=\"mode\" value=\"1.0\"/>"
+                             "<PARAM id=\"threshold\" value=\"-55.0\"/>"
+                             "<PARAM id=\"range\" value=\"90.0\"/>"
+                             "<PARAM id=\"future\" value=\"-20\" note=\"1e309000000000000000\"/>"
+                             "<PARAM id=\"hysteresis\" value=\"3.0\"/>", 0), 0u) << text;
+
+    // Saved again, the state gives the same bytes.
+    TesmarGateAudioProcessor second;
+    restoreState (second, saveState (processor));
+    EXPECT_EQ (saveState (second), saveState (processor));
 }

@@ -1,0 +1,212 @@
+#include "StateNumbers.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace
+{
+    /** Significant digits kept from the mantissa, as the framework keeps them (one more than a
+        double needs, for rounding); further digits of the integer part only raise the exponent. */
+    constexpr int maxSignificantDigits = 18;
+
+    /** Counts of digits and exponents stop growing here: far beyond any exponent that changes
+        the result (±309), and far beyond the length of any text, so sums of them cannot wrap. */
+    constexpr int64_t saturation = int64_t { 1 } << 48;
+
+    int64_t saturatingTimesTenPlus (int64_t value, int digit) noexcept
+    {
+        return value >= saturation / 10 ? saturation : value * 10 + digit;
+    }
+
+    /** Writes 0 to 999 as exactly three digits. */
+    char* writeThreeDigits (int64_t value, char* out) noexcept
+    {
+        *out++ = (char) ('0' + value / 100);
+        *out++ = (char) ('0' + value / 10 % 10);
+        *out++ = (char) ('0' + value % 10);
+        return out;
+    }
+}
+
+double StateNumbers::readDouble (juce::String::CharPointerType text) noexcept
+{
+    // The text is brought to the short form that the framework itself builds before converting:
+    // sign, at most 18 significant digits with the decimal point where the text has it, and an
+    // exponent of at most three digits. Only that form reaches the framework's conversion, so the
+    // result is the framework's for every text it reads soundly, rounding included.
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    constexpr int lowestExponent = std::numeric_limits<double>::min_exponent10 - 1;  // -308
+    constexpr int highestExponent = std::numeric_limits<double>::max_exponent10 + 1; //  309
+
+    char buffer[40] = {};
+    char* out = buffer;
+    bool negative = false;
+
+    text = text.findEndOfWhitespace();
+    auto c = *text;
+
+    if (c == '-' || c == '+')
+    {
+        negative = c == '-';
+
+        if (negative)
+            *out++ = '-';
+
+        c = *++text;
+    }
+
+    if (c == 'n' || c == 'N')
+        return ((text[1] == 'a' || text[1] == 'A') && (text[2] == 'n' || text[2] == 'N'))
+                   ? std::numeric_limits<double>::quiet_NaN() : 0.0;
+
+    if (c == 'i' || c == 'I')
+        return ((text[1] == 'n' || text[1] == 'N') && (text[2] == 'f' || text[2] == 'F'))
+                   ? (negative ? -infinity : infinity) : 0.0;
+
+    int numSignificantDigits = 0;
+    int64_t extraExponent = 0;
+    bool decimalPointFound = false, leadingZeros = false;
+
+    for (;;)
+    {
+        if (text.isDigit())
+        {
+            const auto digit = (char) text.getAndAdvance();
+
+            if (decimalPointFound)
+            {
+                if (numSignificantDigits >= maxSignificantDigits)
+                    continue;
+            }
+            else
+            {
+                if (numSignificantDigits >= maxSignificantDigits)
+                {
+                    extraExponent = juce::jmin (extraExponent + 1, saturation);
+                    continue;
+                }
+
+                // Zeros before the first significant digit of the integer part are dropped;
+                // those after the decimal point are kept and count as significant.
+                if (numSignificantDigits == 0 && digit == '0')
+                {
+                    leadingZeros = true;
+                    continue;
+                }
+            }
+
+            *out++ = digit;
+            ++numSignificantDigits;
+        }
+        else if (! decimalPointFound && *text == '.')
+        {
+            ++text;
+            *out++ = '.';
+            decimalPointFound = true;
+        }
+        else
+        {
+            break;
+        }
+    }
+
+    if (! leadingZeros && numSignificantDigits == 0)
+        return 0.0;
+
+    int64_t exponent = extraExponent;
+    c = *text;
+
+    if (c == 'e' || c == 'E')
+    {
+        bool exponentNegative = false;
+        c = *++text;
+
+        if (c == '-' || c == '+')
+        {
+            exponentNegative = c == '-';
+            ++text;
+        }
+
+        int64_t written = 0;
+
+        while (text.isDigit())
+            written = saturatingTimesTenPlus (written, (int) text.getAndAdvance() - '0');
+
+        exponent += exponentNegative ? -written : written;
+
+        if (exponent < lowestExponent)
+            return negative ? -0.0 : 0.0;
+    }
+    else if (exponent == 0)
+    {
+        return juce::CharacterFunctions::getDoubleValue (juce::CharPointer_UTF8 (buffer));
+    }
+
+    // The framework gives infinity for a written exponent above 309; for more than 309 extra
+    // digits without one it reads a number beyond a double's range, so infinity too.
+    if (exponent > highestExponent)
+        return negative ? -infinity : infinity;
+
+    *out++ = 'e';
+
+    if (exponent < 0)
+    {
+        *out++ = '-';
+        exponent = -exponent;
+    }
+
+    writeThreeDigits (exponent, out);
+    return juce::CharacterFunctions::getDoubleValue (juce::CharPointer_UTF8 (buffer));
+}
+
+int StateNumbers::readInt (juce::String::CharPointerType text) noexcept
+{
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+
+    const bool negative = *text == '-';
+
+    if (negative || *text == '+')
+        ++text;
+
+    int64_t magnitude = 0;
+
+    while (text.isDigit())
+        magnitude = saturatingTimesTenPlus (magnitude, (int) text.getAndAdvance() - '0');
+
+    const auto value = negative ? -magnitude : magnitude;
+    return (int) juce::jlimit<int64_t> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), value);
+}
+
+double StateNumbers::toDouble (const juce::var& value) noexcept
+{
+    if (value.isString())
+        return readDouble (value.toString().getCharPointer());
+
+    return (double) value;
+}
+
+int StateNumbers::toInt (const juce::var& value) noexcept
+{
+    if (value.isString())
+        return readInt (value.toString().getCharPointer());
+
+    if (value.isDouble())
+    {
+        const auto number = (double) value;
+
+        if (std::isnan (number))
+            return 0;
+
+        if (number >= 2147483648.0)
+            return std::numeric_limits<int>::max();
+
+        if (number <= -2147483649.0)
+            return std::numeric_limits<int>::min();
+
+        return (int) number;
+    }
+
+    return (int) value;
+}
