@@ -1,8 +1,10 @@
 #include "StateNumbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <system_error>
 
 namespace
 {
@@ -19,6 +21,25 @@ namespace
         return value >= saturation / 10 ? saturation : value * 10 + digit;
     }
 
+    /** Converts the short form, correctly rounded and whatever the locale, as the C library's
+        strtod() does in the "C" locale, to which the framework hands the same form: no digit at all
+        gives 0, beyond a double's range infinity, below it zero, both with the sign. */
+    double convertShortForm (const char* begin, const char* end, bool negative, bool exponentNegative) noexcept
+    {
+        constexpr auto infinity = std::numeric_limits<double>::infinity();
+        double result = 0.0;
+        const auto [ptr, error] = std::from_chars (begin, end, result);
+        juce::ignoreUnused (ptr);
+
+        if (error == std::errc::invalid_argument)
+            return 0.0;
+
+        if (error == std::errc::result_out_of_range)
+            return exponentNegative ? (negative ? -0.0 : 0.0) : (negative ? -infinity : infinity);
+
+        return result;
+    }
+
     /** Writes 0 to 999 as exactly three digits. */
     char* writeThreeDigits (int64_t value, char* out) noexcept
     {
@@ -31,10 +52,12 @@ namespace
 
 double StateNumbers::readDouble (juce::String::CharPointerType text) noexcept
 {
-    // The text is brought to the short form that the framework itself builds before converting:
-    // sign, at most 18 significant digits with the decimal point where the text has it, and an
-    // exponent of at most three digits. Only that form reaches the framework's conversion, so the
-    // result is the framework's for every text it reads soundly, rounding included.
+    // The text is brought to the short form that the framework itself builds before handing it
+    // to the C library: sign, at most 18 significant digits with the decimal point where the text
+    // has it, and an exponent of at most three digits. That form is then converted as the C
+    // library converts it, so the result is the framework's for every text it reads soundly,
+    // rounding included. (The framework's MinGW build reads with an approximate algorithm of its
+    // own instead; the reader keeps the reading of every other build there too.)
     constexpr auto infinity = std::numeric_limits<double>::infinity();
     constexpr int lowestExponent = std::numeric_limits<double>::min_exponent10 - 1;  // -308
     constexpr int highestExponent = std::numeric_limits<double>::max_exponent10 + 1; //  309
@@ -140,7 +163,7 @@ double StateNumbers::readDouble (juce::String::CharPointerType text) noexcept
     }
     else if (exponent == 0)
     {
-        return juce::CharacterFunctions::getDoubleValue (juce::CharPointer_UTF8 (buffer));
+        return convertShortForm (buffer, out, negative, false);
     }
 
     // The framework gives infinity for a written exponent above 309; for more than 309 extra
@@ -149,15 +172,13 @@ double StateNumbers::readDouble (juce::String::CharPointerType text) noexcept
         return negative ? -infinity : infinity;
 
     *out++ = 'e';
+    const auto exponentNegative = exponent < 0;
 
-    if (exponent < 0)
-    {
+    if (exponentNegative)
         *out++ = '-';
-        exponent = -exponent;
-    }
 
-    writeThreeDigits (exponent, out);
-    return juce::CharacterFunctions::getDoubleValue (juce::CharPointer_UTF8 (buffer));
+    out = writeThreeDigits (exponentNegative ? -exponent : exponent, out);
+    return convertShortForm (buffer, out, negative, exponentNegative);
 }
 
 int StateNumbers::readInt (juce::String::CharPointerType text) noexcept

@@ -57,8 +57,10 @@ TEST_P (ReadDouble, givesTheFrameworksNumberOrTheLimitTheTextDenotes)
 
     EXPECT_TRUE (sameNumber (result, c.expected)) << "read " << result << ", expected " << c.expected;
 
+   #if ! JUCE_MINGW
     if (c.frameworkReadsIt)
         EXPECT_TRUE (sameNumber (result, juce::String (c.text).getDoubleValue())) << "the framework reads " << juce::String (c.text).getDoubleValue();
+   #endif
 }
 
 INSTANTIATE_TEST_SUITE_P (StateNumbers, ReadDouble, ::testing::Values (
@@ -96,6 +98,9 @@ INSTANTIATE_TEST_SUITE_P (StateNumbers, ReadDouble, ::testing::Values (
     DoubleCase { "1e309", infinity, true },
     DoubleCase { "0e400", infinity, true },
     DoubleCase { "1e-309", 0.0, true },
+    DoubleCase { "0.01e-307", 1.0e-309, true },
+    DoubleCase { "-123456789012345678e292", -infinity, true },
+    DoubleCase { ".000000000000000001e-308", 0.0, true },
     DoubleCase { "-1e-400", -0.0, true },
     DoubleCase { "2.5e2147483647", infinity, true },
     DoubleCase { "2.5e-2147483647", 0.0, true },
@@ -114,6 +119,11 @@ INSTANTIATE_TEST_SUITE_P (StateNumbers, ReadDouble, ::testing::Values (
     DoubleCase { digits ('1', 1200), infinity, false },
     DoubleCase { "-" + digits ('1', 1200), -infinity, false }));
 
+// The framework's MinGW build reads numbers with an approximate algorithm of its own (signed
+// zeros, subnormals and the last digit differ); the reader keeps the reading that every other
+// build of the framework has, through the C library, so the comparisons with the framework are
+// made only where the framework reads through the C library.
+#if ! JUCE_MINGW
 TEST (StateNumbers, readDoubleMatchesTheFrameworkOnSeededTextsItReadsSoundly)
 {
     // Texts of the framework's grammar with exponents of at most eight digits, where its own
@@ -145,6 +155,7 @@ TEST (StateNumbers, readDoubleMatchesTheFrameworkOnSeededTextsItReadsSoundly)
         ASSERT_TRUE (sameNumber (readDouble (text), framework)) << '"' << text << "\" gives " << readDouble (text) << ", the framework " << framework;
     }
 }
+#endif
 
 TEST (StateNumbers, readIntTakesASignAndDigitsUpToTheFirstOtherCharacterAndStopsAtTheEndsOfTheRange)
 {
