@@ -3,7 +3,8 @@
 #   release build (gcc): every test, the GUI tests on an Xvfb display this script starts,
 #                        and the end-to-end tests, which start their own Xvfb and JACK server;
 #   asan build (clang):  every test but the end-to-end ones, under AddressSanitizer and
-#                        UndefinedBehaviorSanitizer, plus the saved-state fuzzer;
+#                        UndefinedBehaviorSanitizer, plus the saved-state fuzzer and one end-to-end
+#                        test of the program built there (label "sanitized_program");
 #   tsan build (clang):  the concurrency tests under ThreadSanitizer;
 #   windows (mingw-w64): the Windows program's smoke test and the engine's and processor's tests,
 #                        under wine.

@@ -14,6 +14,10 @@
 //       "truncated" (a state that asks for bypass and 50 % but is cut before its closing tag, with
 //       the length field still giving the full length) or "not-encoded" (text that is not in the
 //       framework's encoding at all).
+//   tesmar_e2e_state encode XML
+//       Prints XML as a saved state in the settings file's form: magic "VC2!", the length of the
+//       text, the text and a zero byte, in the framework's memory-block text. The tests write
+//       states of their own with it.
 
 #include <cstdint>
 #include <cstdio>
@@ -261,6 +265,14 @@ namespace
         std::fprintf (stderr, "state: unknown garbage kind \"%s\"\n", kind.c_str());
         return 2;
     }
+
+    int encodeState (const std::string& xml)
+    {
+        auto bytes = binaryState (xml, xml.size());
+        bytes.push_back (0);
+        std::printf ("%s\n", encode (bytes).c_str());
+        return 0;
+    }
 }
 
 int main (int argc, char** argv)
@@ -274,6 +286,10 @@ int main (int argc, char** argv)
     if (argc == 3 && std::strcmp (argv[1], "garbage") == 0)
         return garbage (argv[2]);
 
-    std::fprintf (stderr, "usage: tesmar_e2e_state value FILE NAME | show TEXT | garbage random|truncated|not-encoded\n");
+    if (argc == 3 && std::strcmp (argv[1], "encode") == 0)
+        return encodeState (argv[2]);
+
+    std::fprintf (stderr, "usage: tesmar_e2e_state value FILE NAME | show TEXT | garbage random|truncated|not-encoded"
+                          " | encode XML\n");
     return 2;
 }

@@ -409,9 +409,11 @@ check_audio()
 }
 
 # Quits the way a user does: a click on the close button of the window's title bar (found as the
-# red cross at its right end). Waits for the program to end and checks that it ended cleanly.
+# red cross at its right end). Waits for the program to end (at most SECONDS, 20 by default) and
+# checks that it ended cleanly.
 quit_by_close_button()
 {
+    local seconds="${1:-20}"
     read_geometry
     local shot="$WORK/titlebar.ppm" found x y
     screenshot "$shot"
@@ -420,7 +422,7 @@ quit_by_close_button()
     read -r x y _ <<<"$found"
     log "quitting with the close button at $x,$y"
     click_at "$x" "$y"
-    wait_for_exit 20
+    wait_for_exit "$seconds"
 }
 
 wait_for_exit()
