@@ -20,8 +20,34 @@
 #include <cstring>
 #include <limits>
 
+/** The lowest stack address this thread has reached, kept by the coverage instrumentation
+    (-fsanitize=fuzzer on Linux includes -fsanitize-coverage=stack-depth). libFuzzer takes its
+    distance from the stack where it calls the target as a feature of each input. */
+extern "C" __attribute__ ((tls_model ("initial-exec"))) thread_local uintptr_t __sancov_lowest_stack;
+
 namespace
 {
+    /** Set when TESMAR_FUZZ_FIXED_STACK_DEPTH is "1": every input then reports the same stack
+        depth. The depth libFuzzer measures moves by a few bytes with the alignment of the stack
+        where the process starts (AddressSanitizer aligns frames to 32 bytes), that is with the
+        size of the environment, so runs from a fixed seed would differ from one environment to
+        the next. */
+    bool fixedStackDepth = false;
+
+    /** Takes the stack-depth mark as it is when made (the instrumentation has lowered it to the
+        frame of the function that makes it, a fixed distance from libFuzzer's) and, with
+        fixedStackDepth, puts it back when destroyed, which hides how deep the work went. */
+    struct StackDepthMark
+    {
+        const uintptr_t atStart = __sancov_lowest_stack;
+
+        ~StackDepthMark()
+        {
+            if (fixedStackDepth)
+                __sancov_lowest_stack = atStart;
+        }
+    };
+
     [[noreturn]] void fail (const char* what)
     {
         std::fprintf (stderr, "state fuzzer: %s\n", what);
@@ -237,6 +263,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // The parameter tree starts a timer, which needs the message manager. Never shut down: the
     // framework's own static objects may be gone by the time a static initialiser would do it.
     juce::initialiseJuce_GUI();
+
+    if (const auto* fixed = std::getenv ("TESMAR_FUZZ_FIXED_STACK_DEPTH"))
+        fixedStackDepth = std::strcmp (fixed, "1") == 0;
+
     return 0;
 }
 
@@ -244,6 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size > (size_t) std::numeric_limits<int>::max())
         return 0;
+
+    // Made first, so destroyed last, after the processors.
+    const StackDepthMark stackDepthMark;
 
     checkRestoreHelpersAgainstTheFramework (data, size);
 
