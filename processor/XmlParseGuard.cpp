@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -60,6 +61,24 @@ namespace
             return c;
         }
 
+        /** Steps over a comment or an instruction: over its opening of the given length, then
+            past the closing that follows. Without a closing, sets the out-of-data flag and
+            returns false, leaving the position after the opening. */
+        bool skipPast (int openingLength, const char* closing)
+        {
+            input += openingLength;
+            const auto closingAt = input.indexOf (juce::CharPointer_ASCII (closing));
+
+            if (closingAt < 0)
+            {
+                outOfData = true;
+                return false;
+            }
+
+            input += closingAt + (int) std::strlen (closing);
+            return true;
+        }
+
         /** Skips whitespace, comments and processing instructions; true when it skipped an
             instruction. */
         bool skipNextWhiteSpace()
@@ -80,31 +99,17 @@ namespace
                 {
                     if (input[1] == '!' && input[2] == '-' && input[3] == '-')
                     {
-                        input += 4;
-                        const auto closeComment = input.indexOf (juce::CharPointer_ASCII ("-->"));
-
-                        if (closeComment < 0)
-                        {
-                            outOfData = true;
+                        if (! skipPast (4, "-->"))
                             break;
-                        }
 
-                        input += closeComment + 3;
                         continue;
                     }
 
                     if (input[1] == '?')
                     {
-                        input += 2;
-                        const auto closeBracket = input.indexOf (juce::CharPointer_ASCII ("?>"));
-
-                        if (closeBracket < 0)
-                        {
-                            outOfData = true;
+                        if (! skipPast (2, "?>"))
                             break;
-                        }
 
-                        input += closeBracket + 2;
                         skippedInstruction = true;
                         continue;
                     }
@@ -363,16 +368,9 @@ namespace
                     {
                         if (input[1] == '!' && input[2] == '-' && input[3] == '-')
                         {
-                            input += 4;
-                            const auto closeComment = input.indexOf (juce::CharPointer_ASCII ("-->"));
-
-                            if (closeComment < 0)
-                            {
-                                outOfData = true;
+                            if (! skipPast (4, "-->"))
                                 return;
-                            }
 
-                            input += closeComment + 3;
                             continue;
                         }
 
