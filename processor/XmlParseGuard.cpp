@@ -26,6 +26,43 @@ namespace
         return p;
     }
 
+    /** True when the bytes are UTF-8 as the standard defines it: no stray continuation byte, no
+        truncated sequence, no overlong form, no surrogate, nothing above U+10FFFF. */
+    bool isStrictUtf8 (const unsigned char* p, const unsigned char* end) noexcept
+    {
+        while (p < end)
+        {
+            const auto lead = *p++;
+
+            if (lead < 0x80)
+                continue;
+
+            int extra;
+            uint32_t codePoint, smallest;
+
+            if (lead >= 0xc2 && lead <= 0xdf)       { extra = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
+            else if (lead >= 0xe0 && lead <= 0xef)  { extra = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
+            else if (lead >= 0xf0 && lead <= 0xf4)  { extra = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
+            else                                    return false;
+
+            if (end - p < extra)
+                return false;
+
+            for (int i = 0; i < extra; ++i, ++p)
+            {
+                if ((*p & 0xc0) != 0x80)
+                    return false;
+
+                codePoint = (codePoint << 6) | (*p & 0x3fu);
+            }
+
+            if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+                return false;
+        }
+
+        return true;
+    }
+
     /** A dry run of juce::XmlDocument over a text: the same steps through the same characters,
         keeping only the position, the parser's out-of-data flag, the nesting depth and the count
         of elements. Each member function mirrors the parser's function of the same name, and
@@ -545,39 +582,4 @@ bool XmlParseGuard::isSafeToParse (const char* bytes, int numBytes)
         return false;
 
     return examine (juce::String::fromUTF8 (bytes, (int) (end - begin))).safe;
-}
-
-bool XmlParseGuard::isStrictUtf8 (const unsigned char* p, const unsigned char* end) noexcept
-{
-    while (p < end)
-    {
-        const auto lead = *p++;
-
-        if (lead < 0x80)
-            continue;
-
-        int extra;
-        uint32_t codePoint, smallest;
-
-        if (lead >= 0xc2 && lead <= 0xdf)       { extra = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
-        else if (lead >= 0xe0 && lead <= 0xef)  { extra = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
-        else if (lead >= 0xf0 && lead <= 0xf4)  { extra = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
-        else                                    return false;
-
-        if (end - p < extra)
-            return false;
-
-        for (int i = 0; i < extra; ++i, ++p)
-        {
-            if ((*p & 0xc0) != 0x80)
-                return false;
-
-            codePoint = (codePoint << 6) | (*p & 0x3fu);
-        }
-
-        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return false;
-    }
-
-    return true;
 }

@@ -39,8 +39,4 @@ namespace XmlParseGuard
     /** True when the bytes, read as juce::String::fromUTF8 reads them (up to numBytes or the
         first zero byte), are strict UTF-8 and examine() finds them safe. */
     bool isSafeToParse (const char* bytes, int numBytes);
-
-    /** True when the bytes are UTF-8 as the standard defines it: no stray continuation byte, no
-        truncated sequence, no overlong form, no surrogate, nothing above U+10FFFF. */
-    bool isStrictUtf8 (const unsigned char* bytes, const unsigned char* end) noexcept;
 }

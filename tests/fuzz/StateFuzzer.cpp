@@ -54,6 +54,12 @@ namespace
         std::abort();
     }
 
+    /** The length field of a saved state: bytes 4 to 7, little-endian. */
+    uint32_t lengthField (const uint8_t* bytes)
+    {
+        return (uint32_t) bytes[4] | ((uint32_t) bytes[5] << 8) | ((uint32_t) bytes[6] << 16) | ((uint32_t) bytes[7] << 24);
+    }
+
     juce::MemoryBlock save (TesmarGateAudioProcessor& processor)
     {
         juce::MemoryBlock block;
@@ -75,7 +81,7 @@ namespace
         if (std::memcmp (bytes, "VC2!", 4) != 0)
             fail ("saved state without magic");
 
-        const auto length = (uint32_t) bytes[4] | ((uint32_t) bytes[5] << 8) | ((uint32_t) bytes[6] << 16) | ((uint32_t) bytes[7] << 24);
+        const auto length = lengthField (bytes);
 
         if (length != size - 9 || bytes[size - 1] != 0)
             fail ("saved state with a wrong length field or no zero byte");
@@ -196,7 +202,7 @@ namespace
         if (size <= 8 || std::memcmp (data, "VC2!", 4) != 0)
             return;
 
-        const auto length = (int) ((uint32_t) data[4] | ((uint32_t) data[5] << 8) | ((uint32_t) data[6] << 16) | ((uint32_t) data[7] << 24));
+        const auto length = (int) lengthField (data);
 
         if (length <= 0)
             return;
