@@ -4,11 +4,8 @@
 #include "StateNumbers.h"
 #include "XmlParseGuard.h"
 
-#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
-#include <vector>
 
 namespace
 {
@@ -26,28 +23,31 @@ namespace
         return (int) std::lround ((double) lookaheadMs * 0.001 * sampleRate);
     }
 
-    /** True when a node of the tree holds one property name twice. A tree built from a tag that
-        repeats an attribute, which is not well-formed XML but passes the framework's parser,
-        keeps both; a child would then hold two "id"s, answer to the first and save only the last. */
-    bool hasRepeatedProperty (const juce::ValueTree& tree)
+    /** True when the state, saved with every parameter's value at the longest text a number
+        takes and with a window size chosen, is one that a restore takes. Only then does every
+        later save of it restore too, whatever the parameters and the window size are by then:
+        the framework's writer may make a restored state longer than it came (it writes every
+        character beyond ASCII, and some others, as a reference), and a restore adds values and
+        children. */
+    bool savesWithinLimits (const juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
     {
-        // Identifiers are pooled: equal names share one text, so the addresses compare.
-        std::vector<const void*> names;
-        names.reserve ((size_t) tree.getNumProperties());
+        auto largest = state.createCopy();
+        const auto longestValue = juce::String::repeatedString ("0", StateLimits::valueTextBytes);
 
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-            names.push_back (tree.getPropertyName (i).getCharPointer().getAddress());
+        for (auto child : largest)
+            if (parameters.getParameter (child.getProperty (idProperty).toString()) != nullptr)
+                child.setProperty (valueProperty, longestValue, nullptr);
 
-        std::sort (names.begin(), names.end(), std::less<const void*>());
+        if (largest.getProperty (StateIDs::uiSizePercent).toString().length() < 3)
+            largest.setProperty (StateIDs::uiSizePercent, 100, nullptr);
 
-        if (std::adjacent_find (names.begin(), names.end()) != names.end())
-            return true;
+        juce::MemoryBlock saved;
 
-        for (const auto& child : tree)
-            if (hasRepeatedProperty (child))
-                return true;
+        if (auto xml = largest.createXml())
+            juce::AudioProcessor::copyXmlToBinary (*xml, saved);
 
-        return false;
+        return saved.getSize() > 9
+            && XmlParseGuard::isSafeToParse (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9);
     }
 
     /** The raw value of a parameter as the tree holds it: the unit of its label, a choice's
@@ -272,15 +272,22 @@ void TesmarGateAudioProcessor::setStateInformation (const void* data, int sizeIn
         return;
 
     // The text that the framework's XML parser would read (the length field and the bytes
-    // present, whichever is shorter) is checked first, and refused when the parser cannot be
-    // trusted with it.
+    // present, whichever is shorter, up to the first zero byte) is checked first, and refused
+    // unless the parser and the value tree handle it safely, in linear time, and the next save
+    // writes it back as it came. Only that text is handed on, so that the framework does not
+    // copy whatever may follow it.
     const auto* bytes = static_cast<const char*> (data);
-    const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto lengthField = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
 
-    if (textLength > 0 && ! XmlParseGuard::isSafeToParse (bytes + 8, juce::jmin (textLength, sizeInBytes - 8)))
+    if (lengthField <= 0)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto checked = XmlParseGuard::examine (bytes + 8, juce::jmin (lengthField, sizeInBytes - 8));
+
+    if (! checked.safe)
+        return;
+
+    const auto xml = getXmlFromBinary (data, 8 + checked.textLength);
 
     // The root tag is compared without regard to letter case: "params" is accepted, and the
     // restored tree keeps the tag as written.
@@ -288,9 +295,6 @@ void TesmarGateAudioProcessor::setStateInformation (const void* data, int sizeIn
         return;
 
     auto newState = juce::ValueTree::fromXml (*xml);
-
-    if (hasRepeatedProperty (newState))
-        return;
 
     // Every child that names a parameter gets, in place of the text it came with, the number the
     // parameter will take from it: the text read by our own reader (the framework's has undefined
@@ -327,6 +331,9 @@ void TesmarGateAudioProcessor::setStateInformation (const void* data, int sizeIn
         child.setProperty (valueProperty, parameters.getRawParameterValue (ranged->paramID)->load(), nullptr);
         newState.appendChild (child, nullptr);
     }
+
+    if (! savesWithinLimits (newState, parameters))
+        return;
 
     const juce::ScopedLock lock (stateLock);
     parameters.replaceState (newState);

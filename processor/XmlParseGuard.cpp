@@ -1,41 +1,46 @@
 #include "XmlParseGuard.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+
+// Why the check takes time linear in the text: it reads the text in two passes, each with a
+// position that only moves forward. The first checks the characters; the second the structure,
+// with no recursion and no going back: each search for the end of something (a comment, a
+// processing instruction, a quoted value, a tag) starts where its opening ended and either finds
+// the end, going on from there, or stops the whole check at the end of the text. Apart from the
+// two passes, each attribute name is compared with the names before it in its element, at most
+// StateLimits::maxAttributesPerElement - 1 of them: a fixed factor per byte.
 
 namespace
 {
-    using CharPointer = juce::String::CharPointerType;
-
-    /** The parser's test for a character of a tag or attribute name. */
-    bool isIdentifierChar (juce::juce_wchar c) noexcept
+    /** True for a code point that XML 1.0 allows in a document. */
+    constexpr bool isXmlCharacter (uint32_t c) noexcept
     {
-        static const uint32_t legalChars[] = { 0, 0x7ff6000, 0x87fffffe, 0x7fffffe, 0 };
-
-        return ((int) c < (int) juce::numElementsInArray (legalChars) * 32)
-                   ? ((legalChars[c >> 5] & (uint32_t) (1 << (c & 31))) != 0)
-                   : (juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.');
+        return c == 0x9 || c == 0xa || c == 0xd
+            || (c >= 0x20 && c <= 0xd7ff)
+            || (c >= 0xe000 && c <= 0xfffd)
+            || (c >= 0x10000 && c <= 0x10ffff);
     }
 
-    CharPointer findEndOfToken (CharPointer p) noexcept
-    {
-        while (isIdentifierChar (*p))
-            ++p;
-
-        return p;
-    }
-
-    /** True when the bytes are UTF-8 as the standard defines it: no stray continuation byte, no
-        truncated sequence, no overlong form, no surrogate, nothing above U+10FFFF. */
-    bool isStrictUtf8 (const unsigned char* p, const unsigned char* end) noexcept
+    /** True when the bytes are UTF-8 as the standard defines it (no stray continuation byte, no
+        truncated sequence, no overlong form, no surrogate, nothing above U+10FFFF) and every
+        character is one XML allows. */
+    bool isXmlText (const unsigned char* p, const unsigned char* end) noexcept
     {
         while (p < end)
         {
             const auto lead = *p++;
 
             if (lead < 0x80)
+            {
+                if (! isXmlCharacter (lead))
+                    return false;
+
                 continue;
+            }
 
             int extra;
             uint32_t codePoint, smallest;
@@ -56,530 +61,372 @@ namespace
                 codePoint = (codePoint << 6) | (*p & 0x3fu);
             }
 
-            if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            if (codePoint < smallest || ! isXmlCharacter (codePoint))
                 return false;
         }
 
         return true;
     }
 
-    /** A dry run of juce::XmlDocument over a text: the same steps through the same characters,
-        keeping only the position, the parser's out-of-data flag, the nesting depth and the count
-        of elements. Each member function mirrors the parser's function of the same name, and
-        marks the text unsafe just before the parser would misbehave, so the run itself neither
-        recurses deeper than maxDepth nor loops. The parser's error messages change nothing in
-        its steps (it carries on after most of them), so they are left out. */
-    class DryRun
+    constexpr bool isSpace (char c) noexcept         { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    constexpr bool isDigit (char c) noexcept         { return c >= '0' && c <= '9'; }
+    constexpr bool isLetter (char c) noexcept        { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+    constexpr bool isNameStart (char c) noexcept     { return isLetter (c) || c == '_' || c == ':'; }
+    constexpr bool isNameCharacter (char c) noexcept { return isNameStart (c) || isDigit (c) || c == '-' || c == '.'; }
+
+    int hexDigitValue (char c) noexcept
+    {
+        if (isDigit (c))           return c - '0';
+        if (c >= 'a' && c <= 'f')  return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')  return c - 'A' + 10;
+        return -1;
+    }
+
+    /** The structural pass over a text whose characters are already checked. Every member that
+        reads something returns false when the text is not accepted there; the pass then ends. */
+    class Pass
     {
     public:
-        explicit DryRun (const juce::String& textToExamine) : text (textToExamine), input (text.getCharPointer()) {}
-
-        XmlParseGuard::Findings run()
+        Pass (const char* textBegin, const char* textEnd, XmlParseGuard::Findings& f) noexcept
+            : p (textBegin), end (textEnd), findings (f)
         {
-            if (! input.isEmpty() && parseHeader() && parseDTD() && findings.safe)
-                readNextElement();
+        }
 
-            return findings;
+        bool run() noexcept
+        {
+            if (! skipMisc())
+                return false;
+
+            if (startsWith ("<!DOCTYPE") && ! (readDocumentType() && skipMisc()))
+                return false;
+
+            return readRootElement() && skipMisc() && p == end;
         }
 
     private:
-        void markUnsafe() noexcept    { findings.safe = false; }
-
-        juce::juce_wchar readNextChar() noexcept
+        /** The byte at an offset from the position, or 0 beyond the end (the text holds no 0). */
+        char peek (std::ptrdiff_t offset = 0) const noexcept
         {
-            const auto c = input.getAndAdvance();
-
-            if (c == 0)
-            {
-                outOfData = true;
-                --input;
-            }
-
-            return c;
+            return offset < end - p ? p[offset] : 0;
         }
 
-        /** Steps over a comment or an instruction: over its opening of the given length, then
-            past the closing that follows. Without a closing, sets the out-of-data flag and
-            returns false, leaving the position after the opening. */
-        bool skipPast (int openingLength, const char* closing)
+        bool startsWith (std::string_view literal) const noexcept
         {
-            input += openingLength;
-            const auto closingAt = input.indexOf (juce::CharPointer_ASCII (closing));
+            return (size_t) (end - p) >= literal.size() && std::memcmp (p, literal.data(), literal.size()) == 0;
+        }
 
-            if (closingAt < 0)
+        /** Moves past the next occurrence of the terminator; false, at the end of the text, when
+            there is none. */
+        bool skipPast (std::string_view terminator) noexcept
+        {
+            const std::string_view rest (p, (size_t) (end - p));
+            const auto found = rest.find (terminator);
+
+            if (found == std::string_view::npos)
             {
-                outOfData = true;
+                p = end;
                 return false;
             }
 
-            input += closingAt + (int) std::strlen (closing);
+            p += found + terminator.size();
             return true;
         }
 
-        /** Skips whitespace, comments and processing instructions; true when it skipped an
-            instruction. */
-        bool skipNextWhiteSpace()
+        bool skipSpace() noexcept
         {
-            bool skippedInstruction = false;
+            const auto* start = p;
 
+            while (p < end && isSpace (*p))
+                ++p;
+
+            return p != start;
+        }
+
+        std::string_view readName() noexcept
+        {
+            const auto* start = p;
+
+            if (isNameStart (peek()))
+                while (p < end && isNameCharacter (*p))
+                    ++p;
+
+            return { start, (size_t) (p - start) };
+        }
+
+        /** White space, comments and processing instructions, as many as follow. A comment may
+            not hold "--"; an instruction starts with its target's name. */
+        bool skipMisc() noexcept
+        {
             for (;;)
             {
-                input.incrementToEndOfWhitespace();
+                skipSpace();
 
-                if (input.isEmpty())
+                if (startsWith ("<!--"))
                 {
-                    outOfData = true;
-                    break;
-                }
+                    p += 4;
 
-                if (*input == '<')
-                {
-                    if (input[1] == '!' && input[2] == '-' && input[3] == '-')
-                    {
-                        if (! skipPast (4, "-->"))
-                            break;
-
-                        continue;
-                    }
-
-                    if (input[1] == '?')
-                    {
-                        if (! skipPast (2, "?>"))
-                            break;
-
-                        skippedInstruction = true;
-                        continue;
-                    }
-                }
-
-                break;
-            }
-
-            return skippedInstruction;
-        }
-
-        bool parseHeader()
-        {
-            skipNextWhiteSpace();
-
-            if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII ("<?xml"), 5) == 0)
-            {
-                const auto headerEnd = juce::CharacterFunctions::find (input, juce::CharPointer_ASCII ("?>"));
-
-                if (headerEnd.isEmpty())
-                    return false;
-
-                input = headerEnd + 2;
-                skipNextWhiteSpace();
-            }
-
-            return true;
-        }
-
-        /** A document type declaration is read as the parser reads it; one that declares an
-            entity is unsafe, since the parser expands entities recursively and without bound. */
-        bool parseDTD()
-        {
-            if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII ("<!DOCTYPE"), 9) == 0)
-            {
-                input += 9;
-                const auto dtdStart = input;
-
-                for (int n = 1; n > 0;)
-                {
-                    const auto c = readNextChar();
-
-                    if (outOfData)
+                    if (! skipPast ("--") || peek() != '>')
                         return false;
 
-                    if (c == '<')
-                        ++n;
-                    else if (c == '>')
-                        --n;
+                    ++p;
                 }
-
-                if (juce::String (dtdStart, input - 1).containsIgnoreCase ("<!entity"))
-                    markUnsafe();
-            }
-
-            return true;
-        }
-
-        void readQuotedString()
-        {
-            const auto quote = readNextChar();
-
-            while (! outOfData && findings.safe)
-            {
-                const auto c = readNextChar();
-
-                if (c == quote)
-                    break;
-
-                --input;
-
-                if (c == '&')
+                else if (startsWith ("<?"))
                 {
-                    readEntity (false);
+                    p += 2;
+
+                    if (readName().empty() || ! skipPast ("?>"))
+                        return false;
                 }
                 else
                 {
-                    for (;;)
-                    {
-                        const auto character = *input;
-
-                        if (character == quote)
-                        {
-                            ++input;
-                            return;
-                        }
-
-                        if (character == '&')
-                            break;
-
-                        if (character == 0)
-                        {
-                            outOfData = true;
-                            break;
-                        }
-
-                        ++input;
-                    }
+                    return true;
                 }
             }
         }
 
-        /** True where the parser creates an element. */
-        bool readNextElement()
+        /** "<!DOCTYPE", its name and up to its '>': no internal subset ('['), and no '<'. */
+        bool readDocumentType() noexcept
         {
-            skipNextWhiteSpace();
+            p += 9;
 
-            if (outOfData || *input != '<')
+            if (! skipSpace() || readName().empty())
                 return false;
 
-            ++input;
-            auto endOfToken = findEndOfToken (input);
-
-            if (endOfToken == input)
+            for (; p < end; ++p)
             {
-                skipNextWhiteSpace();
-                endOfToken = findEndOfToken (input);
+                if (*p == '>')
+                {
+                    ++p;
+                    return true;
+                }
 
-                if (endOfToken == input)
+                if (*p == '[' || *p == '<')
                     return false;
             }
 
-            ++findings.elements;
-            input = endOfToken;
+            return false;
+        }
 
-            for (;;)
+        /** The root element with everything inside it, element by element without recursion:
+            the names of the open elements are kept for their end tags. */
+        bool readRootElement() noexcept
+        {
+            if (! readStartTag())
+                return false;
+
+            while (depth > 0)
             {
-                skipNextWhiteSpace();
-                const auto c = *input;
+                if (! skipMisc())
+                    return false;
 
-                if (c == '/' && input[1] == '>')
+                if (startsWith ("</"))
                 {
-                    input += 2;
-                    break;
+                    if (! readEndTag())
+                        return false;
                 }
-
-                if (c == '>')
+                else if (peek() != '<' || ! readStartTag())
                 {
-                    ++input;
-                    readChildElements();
-                    break;
+                    return false;
                 }
-
-                if (isIdentifierChar (c))
-                {
-                    input = findEndOfToken (input);
-                    skipNextWhiteSpace();
-
-                    if (readNextChar() != '=')
-                        break;
-
-                    skipNextWhiteSpace();
-                    const auto nextChar = *input;
-
-                    if (nextChar == '"' || nextChar == '\'')
-                    {
-                        readQuotedString();
-
-                        if (findings.safe)
-                            continue;
-                    }
-                }
-
-                break;
             }
 
             return true;
         }
 
-        void readChildElements()
+        /** '<', a name, its attributes, then "/>" or '>'; after '>' the element is open. */
+        bool readStartTag() noexcept
         {
-            if (depth == XmlParseGuard::maxDepth)
-            {
-                markUnsafe();
-                return;
-            }
+            if (peek() != '<')
+                return false;
 
-            ++depth;
-            findings.depth = juce::jmax (findings.depth, depth);
-            readChildElementsAtThisDepth();
+            ++p;
+            const auto name = readName();
+
+            if (name.empty() || ++findings.elements > StateLimits::maxElements || depth == StateLimits::maxDepth)
+                return false;
+
+            findings.depth = std::max (findings.depth, depth + 1);
+            int numAttributes = 0;
+
+            for (;;)
+            {
+                const auto spaced = skipSpace();
+
+                if (startsWith ("/>"))
+                {
+                    p += 2;
+                    return true;
+                }
+
+                if (peek() == '>')
+                {
+                    ++p;
+                    openNames[(size_t) depth++] = name;
+                    return true;
+                }
+
+                if (! spaced || numAttributes == StateLimits::maxAttributesPerElement
+                    || ++findings.attributes > StateLimits::maxAttributes)
+                    return false;
+
+                const auto attributeName = readName();
+
+                if (attributeName.empty() || attributeName.substr (0, 7) == "base64:")
+                    return false;
+
+                for (int i = 0; i < numAttributes; ++i)
+                    if (attributeNames[(size_t) i] == attributeName)
+                        return false;
+
+                attributeNames[(size_t) numAttributes++] = attributeName;
+                skipSpace();
+
+                if (peek() != '=')
+                    return false;
+
+                ++p;
+                skipSpace();
+
+                if (! readQuotedValue())
+                    return false;
+            }
+        }
+
+        /** "</", the name of the innermost open element, white space, '>'. */
+        bool readEndTag() noexcept
+        {
+            p += 2;
+
+            if (readName() != openNames[(size_t) (depth - 1)])
+                return false;
+
+            skipSpace();
+
+            if (peek() != '>')
+                return false;
+
+            ++p;
             --depth;
+            return true;
         }
 
-        void readChildElementsAtThisDepth()
+        bool readQuotedValue() noexcept
         {
-            while (findings.safe)
+            const auto quote = peek();
+
+            if (quote != '"' && quote != '\'')
+                return false;
+
+            ++p;
+            int numReferences = 0;
+
+            while (p < end)
             {
-                const auto preWhitespaceInput = input;
-                const auto skippedInstruction = skipNextWhiteSpace();
+                const auto c = *p;
 
-                if (outOfData)
-                    return;
-
-                if (*input == '<')
+                if (c == quote)
                 {
-                    const auto c1 = input[1];
-
-                    if (c1 == '/')
-                    {
-                        const auto closeTag = input.indexOf ((juce::juce_wchar) '>');
-
-                        if (closeTag >= 0)
-                            input += closeTag + 1;
-
-                        return;
-                    }
-
-                    if (c1 == '!' && juce::CharacterFunctions::compareUpTo (input + 2, juce::CharPointer_ASCII ("[CDATA["), 7) == 0)
-                    {
-                        input += 9;
-
-                        for (;;)
-                        {
-                            const auto c0 = *input;
-
-                            if (c0 == 0)
-                            {
-                                outOfData = true;
-                                break;
-                            }
-
-                            if (c0 == ']' && input[1] == ']' && input[2] == '>')
-                            {
-                                input += 3;
-                                break;
-                            }
-
-                            ++input;
-                        }
-                    }
-                    else if (! readNextElement())
-                    {
-                        return;
-                    }
-
-                    continue;
+                    ++p;
+                    return true;
                 }
 
-                // Text follows. The parser goes back to where the whitespace began and reads a
-                // block of text from there, which stops at the first '<' that opens no comment:
-                // with a processing instruction in between it reads nothing, goes back to the
-                // instruction, skips it again and lands on the same text, for ever.
-                if (skippedInstruction)
+                if (c == '<')
+                    return false;
+
+                if (c == '&')
                 {
-                    markUnsafe();
-                    return;
+                    if (++numReferences > StateLimits::maxReferencesPerValue || ! readReference())
+                        return false;
                 }
-
-                input = preWhitespaceInput;
-
-                for (;;)
+                else
                 {
-                    const auto c = *input;
-
-                    if (c == '<')
-                    {
-                        if (input[1] == '!' && input[2] == '-' && input[3] == '-')
-                        {
-                            if (! skipPast (4, "-->"))
-                                return;
-
-                            continue;
-                        }
-
-                        break;
-                    }
-
-                    if (c == 0)
-                    {
-                        outOfData = true;
-                        return;
-                    }
-
-                    if (c == '&')
-                    {
-                        readEntity (true);
-
-                        if (! findings.safe)
-                            return;
-                    }
-                    else
-                    {
-                        for (;; ++input)
-                        {
-                            auto nextChar = *input;
-
-                            if (nextChar == '\r')
-                            {
-                                nextChar = '\n';
-
-                                if (input[1] == '\n')
-                                    continue;
-                            }
-
-                            if (nextChar == '<' || nextChar == '&')
-                                break;
-
-                            if (nextChar == 0)
-                            {
-                                outOfData = true;
-                                return;
-                            }
-                        }
-                    }
+                    ++p;
                 }
             }
+
+            return false;
         }
 
-        /** An entity reference, from its '&'. In an element's content, an unknown entity whose
-            name begins with '<' is read again as markup by the parser, at the current depth. */
-        void readEntity (bool inContent)
+        /** One of the five predefined entities, or a character reference with no more digits
+            than the framework reads (12 decimal, 8 hexadecimal) to a character XML allows. */
+        bool readReference() noexcept
         {
-            ++input;
-
-            if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("amp;"), 4) == 0)       { input += 4; return; }
-            if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("quot;"), 5) == 0)      { input += 5; return; }
-            if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("apos;"), 5) == 0)      { input += 5; return; }
-            if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("lt;"), 3) == 0)        { input += 3; return; }
-            if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("gt;"), 3) == 0)        { input += 3; return; }
-
-            if (*input == '#')
+            for (std::string_view entity : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
             {
-                ++input;
-
-                if (*input == 'x' || *input == 'X')
+                if (startsWith (entity))
                 {
-                    ++input;
-                    int numChars = 0;
-
-                    while (input[0] != ';')
-                    {
-                        // Here the parser steps over the end of its text.
-                        if (input[0] == 0)
-                        {
-                            markUnsafe();
-                            return;
-                        }
-
-                        if (juce::CharacterFunctions::getHexDigitValue (input[0]) < 0 || ++numChars > 8)
-                            break;
-
-                        ++input;
-                    }
-
-                    ++input;
+                    p += entity.size();
+                    return true;
                 }
-                else if (input[0] >= '0' && input[0] <= '9')
-                {
-                    int numChars = 0;
-
-                    for (;;)
-                    {
-                        const auto firstChar = input[0];
-
-                        if (firstChar == 0)
-                            return;
-
-                        if (firstChar == ';' || ++numChars > 12)
-                            break;
-
-                        ++input;
-                    }
-
-                    ++input;
-                }
-
-                return;
             }
 
-            const auto entityNameStart = input;
-            const auto closingSemiColon = input.indexOf ((juce::juce_wchar) ';');
+            if (! startsWith ("&#"))
+                return false;
 
-            // Without a ';' after it, an entity in an element's content leaves the parser reading
-            // on through the text, searching the rest of it again at every further '&': time
-            // that grows with the square of the text. (The document would not parse anyway,
-            // unless the entity lies inside an entity name read again as markup.)
-            if (closingSemiColon < 0)
+            p += 2;
+            const auto hexadecimal = peek() == 'x';
+
+            if (hexadecimal)
+                ++p;
+
+            const auto base = hexadecimal ? 16u : 10u;
+            const auto maxDigits = hexadecimal ? 8 : 12;
+            uint64_t codePoint = 0;
+            int numDigits = 0;
+
+            for (; numDigits <= maxDigits; ++numDigits, ++p)
             {
-                outOfData = true;
+                const auto digit = hexadecimal ? hexDigitValue (peek()) : (isDigit (peek()) ? peek() - '0' : -1);
 
-                if (inContent)
-                    markUnsafe();
+                if (digit < 0)
+                    break;
 
-                return;
+                codePoint = codePoint * base + (uint64_t) digit;
             }
 
-            input += closingSemiColon + 1;
+            if (numDigits == 0 || numDigits > maxDigits || peek() != ';' || codePoint > 0x10ffff
+                || ! isXmlCharacter ((uint32_t) codePoint))
+                return false;
 
-            if (inContent)
-            {
-                const juce::String entity (entityNameStart, (size_t) closingSemiColon);
-
-                if (entity.startsWithChar ('<') && entity[1] != 0)
-                    readEntityAsMarkup (entity);
-            }
+            ++p;
+            return true;
         }
 
-        void readEntityAsMarkup (const juce::String& entity)
-        {
-            const auto oldInput = input;
-            const auto oldOutOfData = outOfData;
+        const char* p;
+        const char* const end;
+        XmlParseGuard::Findings& findings;
 
-            input = entity.getCharPointer();
-            outOfData = false;
-
-            while (findings.safe && readNextElement())
-            {
-            }
-
-            input = oldInput;
-            outOfData = oldOutOfData;
-        }
-
-        const juce::String text;
-        CharPointer input;
-        bool outOfData = false;
         int depth = 0;
-        XmlParseGuard::Findings findings;
+        std::array<std::string_view, (size_t) StateLimits::maxDepth> openNames;
+        std::array<std::string_view, (size_t) StateLimits::maxAttributesPerElement> attributeNames;
     };
 }
 
-XmlParseGuard::Findings XmlParseGuard::examine (const juce::String& text)
+XmlParseGuard::Findings XmlParseGuard::examine (const char* bytes, int numBytes) noexcept
 {
-    return DryRun (text).run();
+    Findings findings;
+
+    if (bytes == nullptr || numBytes <= 0)
+        return findings;
+
+    // Only as far as one byte past the longest text accepted.
+    const auto searched = (size_t) std::min (numBytes, StateLimits::maxTextBytes + 1);
+    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, searched));
+    findings.textLength = zero != nullptr ? (int) (zero - bytes) : (int) searched;
+
+    if (findings.textLength == 0 || findings.textLength > StateLimits::maxTextBytes)
+        return findings;
+
+    const auto* text = reinterpret_cast<const unsigned char*> (bytes);
+
+    if (! isXmlText (text, text + findings.textLength))
+        return findings;
+
+    findings.safe = Pass (bytes, bytes + findings.textLength, findings).run();
+    return findings;
 }
 
-bool XmlParseGuard::isSafeToParse (const char* bytes, int numBytes)
+bool XmlParseGuard::isSafeToParse (const char* bytes, int numBytes) noexcept
 {
-    const auto* begin = reinterpret_cast<const unsigned char*> (bytes);
-    const auto* end = std::find (begin, begin + juce::jmax (0, numBytes), (unsigned char) 0);
-
-    if (! isStrictUtf8 (begin, end))
-        return false;
-
-    return examine (juce::String::fromUTF8 (bytes, (int) (end - begin))).safe;
+    return examine (bytes, numBytes).safe;
 }

@@ -1,42 +1,57 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "StateLimits.h"
 
-/** Decides whether the text of a saved state may be given to the framework's XML parser.
+/** Decides whether the text of a saved state may be given to the framework's XML parser and
+    value-tree reader.
 
-    The parser (juce::parseXML) is trusted with every well-formed document and with most that are
-    not, but a few texts make it misbehave: it recurses once per level of nesting and so runs off
-    the end of the stack on deep nesting; it loops for ever on a processing instruction followed by
-    text inside an element; it expands the entities of a document type declaration recursively;
-    it reads past the end of its text on a character reference cut off by the end, and on broken
-    UTF-8; and it takes time growing with the square of the text on an entity in content that no
-    ';' follows. The guard steps through the text exactly as the parser does, without building anything,
-    and refuses only those texts. Any thread; allocates only for the rare entity that the parser
-    re-reads as markup.
+    It accepts only well-formed XML of the kind a saved state is, within StateLimits, and refuses
+    everything else whole: the framework's parser is lenient, and on some texts that are not
+    well-formed, or that use the rest of XML, it reads past its text, recurses without bound, loops
+    for ever, expands entities without bound or takes time growing with the square of the text;
+    its value-tree reader decodes attributes named "base64:..." into blocks of any size it is told.
+    What passes is read by the framework safely, in linear time, and is written back by the next
+    save with every element and attribute as it came.
+
+    Accepted, in UTF-8 holding only characters XML allows:
+    - before the root element, white space, comments, processing instructions (the XML declaration
+      among them) and at most one document type declaration without an internal subset;
+    - elements with ASCII names, each attribute at most once, values in either quotes without '<'
+      and with no reference but the five predefined entities and character references to
+      characters XML allows;
+    - inside an element, only white space, comments, processing instructions and elements: no
+      text and no CDATA section, which a value tree cannot hold and the next save would lose;
+    - no attribute named "base64:...";
+    - after the root element, white space, comments and processing instructions.
+
+    Any thread; allocates nothing.
 */
 namespace XmlParseGuard
 {
-    /** Deepest nesting of elements accepted: a saved state has two levels. */
-    inline constexpr int maxDepth = 256;
-
-    /** What a dry run of the parser over a text found. */
+    /** What one pass over a text found. */
     struct Findings
     {
-        /** False when the parser must not be given the text. */
-        bool safe = true;
+        /** False when the framework must not be given the text. */
+        bool safe = false;
 
-        /** The deepest nesting of elements whose content the parser read (an element holding
-            only empty elements counts 1). Where the run stopped as unsafe, as far as it got. */
+        /** The length of the text in bytes: up to its first zero byte, or all the bytes given;
+            StateLimits::maxTextBytes + 1 for any longer text. */
+        int textLength = 0;
+
+        /** Elements in all, and the deepest nesting of elements (the root alone is 1). Where the
+            pass stopped as unsafe, as far as it got. */
+        int elements = 0;
         int depth = 0;
 
-        /** The number of elements (not text) the parser creates. */
-        int elements = 0;
+        /** Attributes in all. */
+        int attributes = 0;
     };
 
-    /** Steps through the text as juce::parseXML does. The text must be valid UTF-8. */
-    Findings examine (const juce::String& text);
+    /** Checks the text that the framework's getXmlFromBinary would read from numBytes bytes:
+        up to the first zero byte. Time linear in the text, and at most StateLimits::maxTextBytes
+        + 1 bytes are looked at. */
+    Findings examine (const char* bytes, int numBytes) noexcept;
 
-    /** True when the bytes, read as juce::String::fromUTF8 reads them (up to numBytes or the
-        first zero byte), are strict UTF-8 and examine() finds them safe. */
-    bool isSafeToParse (const char* bytes, int numBytes);
+    /** True when examine() finds the text safe. */
+    bool isSafeToParse (const char* bytes, int numBytes) noexcept;
 }

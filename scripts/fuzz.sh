@@ -6,7 +6,13 @@
 #                                                  TESMAR_BUILD_ROOT moves build/ elsewhere)
 # Prints the executions the workers made and whether they found anything; exits non-zero, with the
 # report and each failing input in base64, when a worker found a crash, a sanitizer report, a leak,
-# a timeout or a broken round trip. The work folder is kept then, and removed otherwise.
+# a broken round trip or a costly input. The work folder is kept then, and removed otherwise.
+#
+# It looks for cost as well as for crashes. Inputs grow to 128 KiB, twice the longest text a
+# state may hold (processor/StateLimits.h), so every limit is crossed; one input taking more than
+# 2 s is a finding (the costliest state accepted takes a few milliseconds in the release build,
+# tens in this one), and so is one allocation of more than 64 MB (a state's text is at most
+# 64 KiB).
 set -uo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -56,9 +62,10 @@ started=$SECONDS
     -workers="$workers" \
     -runs="$per_job" \
     -dict="$root/tests/fuzz/state.dict" \
-    -timeout=20 \
+    -timeout=2 \
     -rss_limit_mb=4096 \
-    -max_len=4096 \
+    -malloc_limit_mb=64 \
+    -max_len=131072 \
     -detect_leaks=1 \
     -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" \

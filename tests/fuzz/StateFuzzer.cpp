@@ -1,10 +1,12 @@
 // libFuzzer target: hands arbitrary bytes to a new processor as a saved state, then saves it,
 // restores that into a second processor and saves again. Aborts (a finding) when a save is not a
 // well-formed state, a parameter leaves its range, a saved child's value is not its parameter's
-// value, or the round trip changes a value. Beside that it checks the restore path's two helpers
-// against the framework where the framework can be trusted: the parser guard's dry run must find
-// the elements and nesting that the parser builds, and the number reader must read every "value"
-// text of the input as the framework does, where the framework's reading is sound.
+// value, or the round trip changes a value. Where the parser guard passes the input, it also
+// checks that the framework's parser builds what the guard found, that the next save holds every
+// element and attribute of the input as it came (but for the parameters' values), and that the
+// number reader reads every "value" text as the framework does, where the framework's reading is
+// sound. Slow inputs and large allocations are findings through libFuzzer's -timeout and
+// -malloc_limit_mb.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -140,21 +142,22 @@ namespace
         int deepest = 0;
 
         for (auto* child : element.getChildIterator())
-            if (! child->isTextElement())
-                deepest = juce::jmax (deepest, depthOf (*child));
+            deepest = juce::jmax (deepest, depthOf (*child));
 
         return deepest + 1;
     }
 
-    int elementsIn (const juce::XmlElement& element)
+    /** Elements (text elements fail the check) and attributes in a tree. */
+    void countElements (const juce::XmlElement& element, int& elements, int& attributes)
     {
-        int count = 1;
+        if (element.isTextElement())
+            fail ("the parser built a text element from a text the guard passed");
+
+        ++elements;
+        attributes += element.getNumAttributes();
 
         for (auto* child : element.getChildIterator())
-            if (! child->isTextElement())
-                count += elementsIn (*child);
-
-        return count;
+            countElements (*child, elements, attributes);
     }
 
     /** True when the framework reads the text as a double without undefined behaviour: no more
@@ -193,43 +196,49 @@ namespace
         return true;
     }
 
-    /** The guard's dry run finds what the parser builds: when the guard lets the text through
-        and the parser accepts it, the same number of elements, and the nesting of the elements
-        whose content was read (the deepest element may have had none). The number reader reads
-        each "value" of a parameter's child as the framework does, where that reading is sound. */
-    void checkRestoreHelpersAgainstTheFramework (const uint8_t* data, size_t size)
+    /** When the guard passes a text, the parser reads it and builds what the guard found: the
+        same elements, nesting and attributes, and no text. Returns the parsed element then, or
+        nullptr when the guard refuses the text or the bytes are no saved state. */
+    std::unique_ptr<juce::XmlElement> checkGuardAgainstTheParser (const uint8_t* data, size_t size)
     {
         if (size <= 8 || std::memcmp (data, "VC2!", 4) != 0)
-            return;
+            return nullptr;
 
         const auto length = (int) lengthField (data);
 
         if (length <= 0)
-            return;
+            return nullptr;
 
         const auto* text = reinterpret_cast<const char*> (data + 8);
-        const auto numBytes = juce::jmin (length, (int) size - 8);
+        const auto findings = XmlParseGuard::examine (text, juce::jmin (length, (int) size - 8));
 
-        if (! XmlParseGuard::isSafeToParse (text, numBytes))
-            return;
+        if (! findings.safe)
+            return nullptr;
 
-        const auto string = juce::String::fromUTF8 (text, numBytes);
-        const auto findings = XmlParseGuard::examine (string);
-        const auto xml = juce::parseXML (string);
+        auto xml = juce::parseXML (juce::String::fromUTF8 (text, findings.textLength));
 
         if (xml == nullptr)
-            return;
+            fail ("the parser refused a text the guard passed");
 
+        int elements = 0, attributes = 0;
+        countElements (*xml, elements, attributes);
         const auto depth = depthOf (*xml);
 
-        if (findings.elements != elementsIn (*xml) || findings.depth > depth || findings.depth < depth - 1)
+        if (findings.elements != elements || findings.depth != depth || findings.attributes != attributes)
         {
-            std::fprintf (stderr, "guard: %d elements, depth %d; parser: %d elements, depth %d\n",
-                          findings.elements, findings.depth, elementsIn (*xml), depth);
-            fail ("the parser guard's dry run differs from the parser");
+            std::fprintf (stderr, "guard: %d elements, depth %d, %d attributes; parser: %d, %d, %d\n",
+                          findings.elements, findings.depth, findings.attributes, elements, depth, attributes);
+            fail ("the parser built something else than the guard found");
         }
 
-        for (auto* child : xml->getChildIterator())
+        return xml;
+    }
+
+    /** The number reader reads each "value" of the root's children as the framework does, where
+        the framework's reading is sound. */
+    void checkNumberReaderAgainstTheFramework (const juce::XmlElement& input)
+    {
+        for (auto* child : input.getChildIterator())
         {
             if (! child->hasAttribute ("value"))
                 continue;
@@ -248,6 +257,78 @@ namespace
                 fail ("the number reader differs from the framework");
             }
         }
+    }
+
+    /** An element saved again as it came: the same tag, the same attributes in the same order
+        with the same values, the same children. A child of the root that names a parameter may
+        hold another "value" (its parameter's), added at the end when it had none. */
+    void checkKeptAsItCame (const juce::XmlElement& input, const juce::XmlElement& saved, bool namesParameter)
+    {
+        if (input.getTagName() != saved.getTagName())
+            fail ("a tag was saved again as another");
+
+        const auto numInput = input.getNumAttributes();
+        const auto addsValue = namesParameter && ! input.hasAttribute ("value");
+
+        if (saved.getNumAttributes() != numInput + (addsValue ? 1 : 0))
+            fail ("an element was saved again with other attributes");
+
+        for (int i = 0; i < numInput; ++i)
+        {
+            const auto& name = input.getAttributeName (i);
+
+            if (saved.getAttributeName (i) != name
+                || (saved.getAttributeValue (i) != input.getAttributeValue (i) && ! (namesParameter && name == "value")))
+            {
+                std::fprintf (stderr, "%s=\"%s\" saved again as %s=\"%s\"\n", name.toRawUTF8(), input.getAttributeValue (i).toRawUTF8(),
+                              saved.getAttributeName (i).toRawUTF8(), saved.getAttributeValue (i).toRawUTF8());
+                fail ("an attribute was saved again as another");
+            }
+        }
+
+        if (addsValue && saved.getAttributeName (numInput) != "value")
+            fail ("a parameter's child was saved again without its value");
+
+        if (input.getNumChildElements() != saved.getNumChildElements())
+            fail ("an element was saved again with other children");
+
+        for (auto *in = input.getFirstChildElement(), *out = saved.getFirstChildElement(); in != nullptr;
+             in = in->getNextElement(), out = out->getNextElement())
+            checkKeptAsItCame (*in, *out, false);
+    }
+
+    /** After a restore, the next save holds the restored root as it came, with each child in its
+        place, and after them only children for the parameters that had none. */
+    void checkRestoredStateKeptAsItCame (const juce::XmlElement& input, const juce::MemoryBlock& block,
+                                         TesmarGateAudioProcessor& processor)
+    {
+        const auto saved = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9));
+        const auto namesParameter = [&processor] (const juce::XmlElement& child)
+        {
+            return processor.parameters.getParameter (child.getStringAttribute ("id")) != nullptr;
+        };
+
+        if (input.getTagName() != saved->getTagName() || input.getNumAttributes() != saved->getNumAttributes())
+            fail ("the root was saved again as another");
+
+        for (int i = 0; i < input.getNumAttributes(); ++i)
+            if (input.getAttributeName (i) != saved->getAttributeName (i) || input.getAttributeValue (i) != saved->getAttributeValue (i))
+                fail ("a root attribute was saved again as another");
+
+        auto* out = saved->getFirstChildElement();
+
+        for (auto* in : input.getChildIterator())
+        {
+            if (out == nullptr)
+                fail ("a child of the root was lost");
+
+            checkKeptAsItCame (*in, *out, namesParameter (*in));
+            out = out->getNextElement();
+        }
+
+        for (; out != nullptr; out = out->getNextElement())
+            if (! out->hasTagName ("PARAM") || ! namesParameter (*out) || out->getNumAttributes() != 2 || out->getNumChildElements() != 0)
+                fail ("the save added a child other than a parameter's");
     }
 
     void checkValuesInRange (const TesmarGateAudioProcessor& processor)
@@ -284,15 +365,28 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // Made first, so destroyed last, after the processors.
     const StackDepthMark stackDepthMark;
 
-    checkRestoreHelpersAgainstTheFramework (data, size);
+    const auto input = checkGuardAgainstTheParser (data, size);
 
+    if (input != nullptr)
+        checkNumberReaderAgainstTheFramework (*input);
+
+    // The first processor starts with a window size set as a number: a restore that takes the
+    // state replaces it with the text the state holds, or with none.
     TesmarGateAudioProcessor first;
+    first.setUiSizePercent (-1);
     first.setStateInformation (data, (int) size);
     checkValuesInRange (first);
+    const auto taken = ! first.getUiSizePercent().isInt();
+
+    if (taken && input == nullptr)
+        fail ("a state the guard refuses was taken");
 
     const auto saved = save (first);
     checkSavedState (saved, first);
     checkSavedValuesAreTheParameters (saved, first);
+
+    if (taken)
+        checkRestoredStateKeptAsItCame (*input, saved, first);
 
     TesmarGateAudioProcessor second;
     second.setStateInformation (saved.getData(), (int) saved.getSize());

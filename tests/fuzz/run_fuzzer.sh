@@ -2,7 +2,8 @@
 # Runs a libFuzzer binary for a fixed number of executions from a fixed random seed, on a
 # throw-away copy of a seed corpus, so that one build fuzzes the same inputs on every run.
 # Usage: run_fuzzer.sh FUZZER CORPUS_DIR DICTIONARY RUNS SEED
-# Fails on any crash, sanitizer report, leak or timeout; prints the executions and coverage.
+# Fails on any crash, sanitizer report, leak, timeout or allocation of more than 64 MB; prints the
+# executions and coverage.
 #
 # What would make two runs of one build differ, and how this script rules it out:
 # - Address randomisation. UndefinedBehaviorSanitizer's dynamic-type checks look vtable addresses
@@ -60,6 +61,7 @@ fi
     -dict=state.dict \
     -timeout=20 \
     -rss_limit_mb=4096 \
+    -malloc_limit_mb=64 \
     -max_len=4096 \
     -detect_leaks=1 \
     -print_final_stats=1 \

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestHelpers.h"
+#include "StateLimits.h"
+
+#include <algorithm>
+#include <vector>
 
 using processortest::binaryState;
 using processortest::rawValue;
@@ -203,6 +207,35 @@ namespace
             { "CharacterReferenceCutOffInAnAttribute", binaryState (xmlDeclaration + "<PARAMS><PARAM id=\"threshold\" value=\"-10.0\"/><x a=\"&#x1") },
             { "EntitiesWithoutSemicolonInContent", binaryState (xmlDeclaration + "<PARAMS><PARAM id=\"threshold\" value=\"-10.0\"/>" + std::string (100000, '&') + "</PARAMS>") },
             { "CharacterReferenceCutOffInsideAnEntityName", binaryState (xmlDeclaration + "<PARAMS>&<a>&#x1;<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+
+            // A value tree holds no text: the next save would lose it.
+            { "TextInsideTheRoot", binaryState (xmlDeclaration + "<PARAMS uiSizePercent=\"75\">note<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+            { "CdataSection", binaryState (xmlDeclaration + "<PARAMS uiSizePercent=\"75\"><![CDATA[a<b]]><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+            { "ReferencesInContent", binaryState (xmlDeclaration + "<PARAMS uiSizePercent=\"75\">&#x41;&#65;&amp;<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+
+            // The framework decodes an attribute named "base64:..." into a block of the size its
+            // text names: the 33-byte state asks for a negative size and ends the program, the
+            // second for 400 MB, and the third would be saved again as "0.".
+            { "BinaryAttributeOfNegativeSize", binaryState ("<PARAMS base64:x=\"-1.\"/>") },
+            { "BinaryAttributeOfHugeSize", binaryState (xmlDeclaration + "<PARAMS base64:x=\"400000000.\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+            { "BinaryAttributeHoldingText", binaryState (xmlDeclaration + "<PARAMS uiSizePercent=\"75\"><PARAM id=\"threshold\" value=\"-10.0\" base64:note=\"v1.2\"/></PARAMS>") },
+
+            // Openers with no end, each followed by what looks like an attribute: an end is looked
+            // for once, not again from every opener.
+            { "UnterminatedCommentsInATag", binaryState ("<PARAMS uiSizePercent=\"50\" " + repeat ("<!--x=\"", 2000)) },
+            { "UnterminatedInstructionsInATag", binaryState ("<PARAMS uiSizePercent=\"50\" " + repeat ("<?x=\"", 2000)) },
+
+            // Entities other than the five predefined ones: the framework looks each one up in
+            // the document type's tokens.
+            { "DocumentTypeWithInternalSubset", binaryState ("<!DOCTYPE PARAMS [" + repeat ("a ", 1000) + "]><PARAMS uiSizePercent=\"75\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+            { "UnknownEntitiesInAValue", binaryState ("<!DOCTYPE PARAMS><PARAMS x=\"" + repeat ("&b;", 100) + "\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+            { "PredefinedEntityInCapitals", binaryState (xmlDeclaration + "<PARAMS x=\"&AMP;\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+
+            // Character references to what XML does not allow, which the value would not keep.
+            { "CharacterReferenceToZero", binaryState (xmlDeclaration + "<PARAMS x=\"a&#0;b\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+            { "CharacterReferenceToASurrogate", binaryState (xmlDeclaration + "<PARAMS x=\"&#xD800;\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+            { "CharacterReferencePastUnicode", binaryState (xmlDeclaration + "<PARAMS x=\"&#1114112;\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
+            { "CharacterReferenceWrappingToALetter", binaryState (xmlDeclaration + "<PARAMS x=\"&#4294967361;\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
         };
     }
 }
@@ -230,19 +263,19 @@ INSTANTIATE_TEST_SUITE_P (BadBytes, RejectedState, ::testing::ValuesIn (rejected
 
 TEST (SavedState, UnusualButWellFormedStatesAreAccepted)
 {
-    // The rejected cases above are near misses of the first; the others hold comments, text,
-    // nesting (up to the deepest accepted), many siblings, processing instructions, a document
-    // type and character references that no saved state has but that are well-formed XML.
+    // The rejected cases above are near misses of the first; the others hold comments, nesting
+    // (up to the deepest accepted), many siblings, processing instructions, a document type and
+    // references that no saved state has but that are well-formed XML.
     const std::string accepted[] = {
         validXml,
         "<PARAMS uiSizePercent=\"75\"><PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
         "\n  " + validXml,
-        xmlDeclaration + "<!-- saved by hand --><PARAMS uiSizePercent=\"75\"><!-- x --><PARAM id=\"threshold\" value=\"-10.0\"/>text<![CDATA[a<b]]></PARAMS>",
+        xmlDeclaration + "<!-- saved by hand --><PARAMS uiSizePercent=\"75\"><!-- x --><PARAM id=\"threshold\" value=\"-10.0\"/>\n</PARAMS>\n",
         xmlDeclaration + "<PARAMS uiSizePercent=\"75\"><PARAM id=\"threshold\" value=\"-10.0\"><more><deeper/></more></PARAM></PARAMS>",
         xmlDeclaration + "<PARAMS uiSizePercent=\"75\">" + repeat ("<PARAM id=\"unknown\"/>", 300) + "<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
         xmlDeclaration + "<PARAMS uiSizePercent=\"75\">" + repeat ("<a>", 255) + repeat ("</a>", 255) + "<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
         xmlDeclaration + "<?app saved-by=\"hand\"?><!DOCTYPE PARAMS><PARAMS uiSizePercent=\"75\"><!-- <?pi?> text --><?pi?> <PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
-        xmlDeclaration + "<PARAMS uiSizePercent=\"75\">&#x41;&#65;&amp;<PARAM id=\"threshold\" value=\"-10.0\" note=\"&#x3c;&lt;\"/></PARAMS>",
+        "<!DOCTYPE PARAMS SYSTEM \"state.dtd\">\n<PARAMS uiSizePercent='75'><PARAM id='threshold' value='-10.0' note=\"&#x3c;&lt;&#233;&quot;&apos;&gt;&amp;\"/></PARAMS>",
     };
 
     for (const auto& text : accepted)
@@ -253,6 +286,141 @@ TEST (SavedState, UnusualButWellFormedStatesAreAccepted)
         EXPECT_EQ (processor.getUiSizePercent().toString(), "75") << text.substr (0, 120);
     }
 }
+
+//==============================================================================
+namespace
+{
+    /** A state at one of the limits of what a state may hold, what its next save writes, and
+        the same state past the limit. */
+    struct LimitCase
+    {
+        const char* name;
+        std::string atTheLimit;
+        std::string pastTheLimit;
+        std::string savedAgain;
+    };
+
+    void PrintTo (const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+    /** The text of a new processor's state with a window size chosen and more inside its root,
+        written as the framework writes it, so that a restore followed by a save gives the same
+        text back. */
+    std::string defaultStateWith (const std::string& more)
+    {
+        return xmlDeclaration + "<PARAMS uiSizePercent=\"100\">" + defaultChildren + more + "</PARAMS>";
+    }
+
+    /** How much longer that text is with each parameter's value counted at its longest. */
+    int longestValuesGrowth()
+    {
+        int growth = 0;
+
+        for (auto at = defaultChildren.find ("value=\""); at != std::string::npos; at = defaultChildren.find ("value=\"", at + 1))
+        {
+            const auto start = at + 7;
+            growth += StateLimits::valueTextBytes - (int) (defaultChildren.find ('"', start) - start);
+        }
+
+        return growth;
+    }
+
+    /** An element with attributes a0="" to a(n-1)="". */
+    std::string elementWithAttributes (int numAttributes)
+    {
+        std::string element = "<e";
+
+        for (int i = 0; i < numAttributes; ++i)
+            element += " a" + std::to_string (i) + "=\"\"";
+
+        return element + "/>";
+    }
+
+    /** Elements holding numAttributes attributes in all, as many to an element as allowed. */
+    std::string elementsWithAttributes (int numAttributes)
+    {
+        std::string elements;
+
+        for (; numAttributes > 0; numAttributes -= StateLimits::maxAttributesPerElement)
+            elements += elementWithAttributes (std::min (numAttributes, StateLimits::maxAttributesPerElement));
+
+        return elements;
+    }
+
+    /** Elements nested numLevels deep inside the root. */
+    std::string nested (int numLevels)
+    {
+        return repeat ("<a>", numLevels - 1) + "<a/>" + repeat ("</a>", numLevels - 1);
+    }
+
+    /** A default state of the given length, made up by the text before and after a filling. */
+    std::string stateOfLength (int length, const std::string& before, const std::string& after)
+    {
+        const auto unfilled = defaultStateWith (before + after);
+        return defaultStateWith (before + std::string ((size_t) length - unfilled.size(), 'x') + after);
+    }
+
+    std::vector<LimitCase> limitCases()
+    {
+        using namespace StateLimits;
+        // The default state with a window size holds 14 elements and 27 attributes.
+        const int defaultElements = 14, defaultAttributes = 27;
+        const auto atLongest = longestValuesGrowth();
+
+        std::vector<LimitCase> cases {
+            // The text as given: a comment takes it to the limit, and the next save leaves it out.
+            { "TextLength", stateOfLength (maxTextBytes, "<!--", "-->"), stateOfLength (maxTextBytes + 1, "<!--", "-->"), defaultStateWith ({}) },
+            // The text as saved, with each parameter's value at its longest.
+            { "TextLengthAsSaved", stateOfLength (maxTextBytes - atLongest, "<pad x=\"", "\"/>"),
+                                   stateOfLength (maxTextBytes - atLongest + 1, "<pad x=\"", "\"/>"), {} },
+            { "Depth", defaultStateWith (nested (maxDepth - 1)), defaultStateWith (nested (maxDepth)), {} },
+            { "Elements", defaultStateWith (repeat ("<e/>", maxElements - defaultElements)),
+                          defaultStateWith (repeat ("<e/>", maxElements - defaultElements + 1)), {} },
+            { "AttributesOfOneElement", defaultStateWith (elementWithAttributes (maxAttributesPerElement)),
+                                        defaultStateWith (elementWithAttributes (maxAttributesPerElement + 1)), {} },
+            { "Attributes", defaultStateWith (elementsWithAttributes (maxAttributes - defaultAttributes)),
+                            defaultStateWith (elementsWithAttributes (maxAttributes - defaultAttributes + 1)), {} },
+            { "ReferencesInOneValue", defaultStateWith ("<e v=\"" + repeat ("&amp;", maxReferencesPerValue) + "\"/>"),
+                                      defaultStateWith ("<e v=\"" + repeat ("&amp;", maxReferencesPerValue + 1) + "\"/>"), {} },
+            // The framework's writer turns each character beyond ASCII into a reference, so the
+            // next save would hold one too many: refused, though the text as given holds none.
+            { "ReferencesInOneValueAsSaved", defaultStateWith ("<e v=\"" + repeat ("\xc3\xa9", maxReferencesPerValue) + "\"/>"),
+                                             defaultStateWith ("<e v=\"" + repeat ("\xc3\xa9", maxReferencesPerValue + 1) + "\"/>"),
+                                             defaultStateWith ("<e v=\"" + repeat ("&#233;", maxReferencesPerValue) + "\"/>") },
+        };
+
+        for (auto& c : cases)
+            if (c.savedAgain.empty())
+                c.savedAgain = c.atTheLimit;
+
+        return cases;
+    }
+}
+
+class StateLimit : public ::testing::TestWithParam<LimitCase>
+{
+};
+
+TEST_P (StateLimit, StateAtTheLimitIsSavedAgainAsItCameAndOnePastItIsRefused)
+{
+    const auto& c = GetParam();
+
+    TesmarGateAudioProcessor processor;
+    setParameter (processor, "threshold", -30.0f);
+    restoreState (processor, binaryState (c.atTheLimit));
+
+    EXPECT_EQ (rawValue (processor, "threshold"), -55.0f);
+    EXPECT_EQ (saveState (processor), binaryState (c.savedAgain));
+
+    setParameter (processor, "threshold", -30.0f);
+    const auto before = saveState (processor);
+    restoreState (processor, binaryState (c.pastTheLimit));
+
+    EXPECT_EQ (rawValue (processor, "threshold"), -30.0f);
+    EXPECT_EQ (saveState (processor), before);
+}
+
+INSTANTIATE_TEST_SUITE_P (SavedState, StateLimit, ::testing::ValuesIn (limitCases()),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 TEST (SavedState, LowerCaseRootIsAcceptedAndKeptByLaterSaves)
