@@ -12,8 +12,9 @@
 //   tesmar_e2e_state garbage KIND
 //       Prints a "filterState" text the program must ignore. KIND: "random" (seeded random bytes),
 //       "truncated" (a state that asks for bypass and 50 % but is cut before its closing tag, with
-//       the length field still giving the full length) or "not-encoded" (text that is not in the
-//       framework's encoding at all).
+//       the length field still giving the full length), "binary-attribute" (a state of 33 bytes
+//       whose root's one attribute is named "base64:x" and declares a block of -1 bytes) or
+//       "not-encoded" (text that is not in the framework's encoding at all).
 //   tesmar_e2e_state encode XML
 //       Prints XML as a saved state in the settings file's form: magic "VC2!", the length of the
 //       text, the text and a zero byte, in the framework's memory-block text. The tests write
@@ -256,6 +257,17 @@ namespace
             return 0;
         }
 
+        if (kind == "binary-attribute")
+        {
+            // 33 bytes: a root whose one attribute, named "base64:x", asks the framework's value
+            // tree for a block of -1 bytes.
+            const std::string xml = "<PARAMS base64:x=\"-1.\"/>";
+            auto bytes = binaryState (xml, xml.size());
+            bytes.push_back (0);
+            std::printf ("%s\n", encode (bytes).c_str());
+            return 0;
+        }
+
         if (kind == "not-encoded")
         {
             std::printf ("<this is not a saved state>\n");
@@ -289,7 +301,7 @@ int main (int argc, char** argv)
     if (argc == 3 && std::strcmp (argv[1], "encode") == 0)
         return encodeState (argv[2]);
 
-    std::fprintf (stderr, "usage: tesmar_e2e_state value FILE NAME | show TEXT | garbage random|truncated|not-encoded"
+    std::fprintf (stderr, "usage: tesmar_e2e_state value FILE NAME | show TEXT | garbage random|truncated|binary-attribute|not-encoded"
                           " | encode XML\n");
     return 2;
 }

@@ -2,7 +2,9 @@
 # A settings file whose "filterState" is not a usable saved state is ignored: the program starts
 # with its defaults (75 %, gating), does not crash, and quits with the rest of the settings
 # intact. Kinds of garbage: seeded random bytes in the framework's encoding; a state that asks for
-# bypass and 50 % but is cut before its closing tag; text that is not encoded at all.
+# bypass and 50 % but is cut before its closing tag; a state of 33 bytes whose one attribute,
+# named "base64:x", asks the framework for a block of -1 bytes (before it was refused, it ended
+# the program at every start); text that is not encoded at all.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 start_display
@@ -10,7 +12,7 @@ start_jack
 
 readonly LAST_STATE_FILE="$WORK/presets/my pedal.state"
 
-for kind in random truncated not-encoded; do
+for kind in random truncated binary-attribute not-encoded; do
     log "filterState: $kind"
     garbage="$("$STATE_TOOL" garbage "$kind")" || fail "could not make the $kind garbage"
     write_settings \
