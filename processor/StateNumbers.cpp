@@ -56,8 +56,9 @@ double StateNumbers::readDouble (juce::String::CharPointerType text) noexcept
     // to the C library: sign, at most 18 significant digits with the decimal point where the text
     // has it, and an exponent of at most three digits. That form is then converted as the C
     // library converts it, so the result is the framework's for every text it reads soundly,
-    // rounding included. (The framework's MinGW build reads with an approximate algorithm of its
-    // own instead; the reader keeps the reading of every other build there too.)
+    // rounding included. (JUCE 7's MinGW build reads with an approximate algorithm of its own
+    // instead, where JUCE 8 reads through the C library on every build; the reader keeps the C
+    // library's reading there too.)
     constexpr auto infinity = std::numeric_limits<double>::infinity();
     constexpr int lowestExponent = std::numeric_limits<double>::min_exponent10 - 1;  // -308
     constexpr int highestExponent = std::numeric_limits<double>::max_exponent10 + 1; //  309

@@ -57,7 +57,7 @@ TEST_P (ReadDouble, givesTheFrameworksNumberOrTheLimitTheTextDenotes)
 
     EXPECT_TRUE (sameNumber (result, c.expected)) << "read " << result << ", expected " << c.expected;
 
-   #if ! JUCE_MINGW
+   #if ! (JUCE_MINGW && JUCE_MAJOR_VERSION < 8)
     if (c.frameworkReadsIt)
         EXPECT_TRUE (sameNumber (result, juce::String (c.text).getDoubleValue())) << "the framework reads " << juce::String (c.text).getDoubleValue();
    #endif
@@ -119,11 +119,11 @@ INSTANTIATE_TEST_SUITE_P (StateNumbers, ReadDouble, ::testing::Values (
     DoubleCase { digits ('1', 1200), infinity, false },
     DoubleCase { "-" + digits ('1', 1200), -infinity, false }));
 
-// The framework's MinGW build reads numbers with an approximate algorithm of its own (signed
-// zeros, subnormals and the last digit differ); the reader keeps the reading that every other
-// build of the framework has, through the C library, so the comparisons with the framework are
+// JUCE 7's MinGW build reads numbers with an approximate algorithm of its own (signed zeros,
+// subnormals and the last digit differ), where JUCE 8 reads through the C library on every
+// build; the reader keeps the C library's reading, so the comparisons with the framework are
 // made only where the framework reads through the C library.
-#if ! JUCE_MINGW
+#if ! (JUCE_MINGW && JUCE_MAJOR_VERSION < 8)
 TEST (StateNumbers, readDoubleMatchesTheFrameworkOnSeededTextsItReadsSoundly)
 {
     // Texts of the framework's grammar with exponents of at most eight digits, where its own
