@@ -66,6 +66,7 @@ started=$SECONDS
     -rss_limit_mb=4096 \
     -malloc_limit_mb=64 \
     -max_len=131072 \
+    -len_control=0 \
     -detect_leaks=1 \
     -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" \

@@ -5,8 +5,9 @@
 // checks that the framework's parser builds what the guard found, that the next save holds every
 // element and attribute of the input as it came (but for the parameters' values), and that the
 // number reader reads every "value" text as the framework does, where the framework's reading is
-// sound. Slow inputs and large allocations are findings through libFuzzer's -timeout and
-// -malloc_limit_mb.
+// sound. It measures what restoring and saving again allocate, and fails when that grows beyond a
+// fixed multiple of the state's size; slow inputs and large allocations are findings too, through
+// libFuzzer's -timeout and -malloc_limit_mb.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -15,6 +16,9 @@
 #include "StateNumbers.h"
 #include "XmlParseGuard.h"
 
+#include <sanitizer/allocator_interface.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -50,10 +54,59 @@ namespace
         }
     };
 
+    /** What this thread allocates while `on`: bytes in all, and the most bytes alive at once
+        (counted from where the metering started). Kept by the sanitizer's allocation hooks. */
+    struct AllocationMeter
+    {
+        bool on;
+        size_t allocated;
+        std::ptrdiff_t live, peak;
+    };
+
+    __attribute__ ((tls_model ("initial-exec"))) thread_local AllocationMeter meter {};
+
+    void meterAllocation (const volatile void*, size_t size)
+    {
+        if (! meter.on)
+            return;
+
+        meter.allocated += size;
+        meter.live += (std::ptrdiff_t) size;
+        meter.peak = std::max (meter.peak, meter.live);
+    }
+
+    void meterFree (const volatile void* block)
+    {
+        if (meter.on && block != nullptr)
+            meter.live -= (std::ptrdiff_t) __sanitizer_get_allocated_size (const_cast<const void*> (block));
+    }
+
+    void startMetering() { meter = { true, 0, 0, 0 }; }
+    void stopMetering()  { meter.on = false; }
+
     [[noreturn]] void fail (const char* what)
     {
         std::fprintf (stderr, "state fuzzer: %s\n", what);
         std::abort();
+    }
+
+    /** Restoring a state and saving it again allocate, in all and at most at once, no more than
+        a fixed multiple of the state's size (with a fixed allowance for a processor's own small
+        states). Where the work grows faster than the state, copying text again and again or
+        building more than the state holds, the bytes allocated show it, to the byte and the same
+        on every run, where a timeout only catches it once it takes seconds. Measured on states
+        at every limit: at most about 110 bytes allocated in all and 60 at once per byte of the
+        state, for a text of nothing but empty elements. */
+    void checkCostOfRestoreAndSave (size_t stateSize)
+    {
+        constexpr size_t allowance = 1 << 20;
+
+        if (meter.allocated > 256 * stateSize + allowance || (size_t) meter.peak > 64 * stateSize + allowance)
+        {
+            std::fprintf (stderr, "a state of %zu bytes: %zu bytes allocated in all, %td at most at once\n",
+                          stateSize, meter.allocated, meter.peak);
+            fail ("restoring and saving again allocated too much for the state's size");
+        }
     }
 
     /** The length field of a saved state: bytes 4 to 7, little-endian. */
@@ -351,6 +404,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // framework's own static objects may be gone by the time a static initialiser would do it.
     juce::initialiseJuce_GUI();
 
+    __sanitizer_install_malloc_and_free_hooks (meterAllocation, meterFree);
+
     if (const auto* fixed = std::getenv ("TESMAR_FUZZ_FIXED_STACK_DEPTH"))
         fixedStackDepth = std::strcmp (fixed, "1") == 0;
 
@@ -374,14 +429,20 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // state replaces it with the text the state holds, or with none.
     TesmarGateAudioProcessor first;
     first.setUiSizePercent (-1);
+
+    startMetering();
     first.setStateInformation (data, (int) size);
+    const auto saved = save (first);
+    stopMetering();
+
+    checkCostOfRestoreAndSave (size);
+
     checkValuesInRange (first);
     const auto taken = ! first.getUiSizePercent().isInt();
 
     if (taken && input == nullptr)
         fail ("a state the guard refuses was taken");
 
-    const auto saved = save (first);
     checkSavedState (saved, first);
     checkSavedValuesAreTheParameters (saved, first);
 
