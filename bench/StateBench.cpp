@@ -1,14 +1,16 @@
 // Cost of restoring a saved state and saving it again (setStateInformation, then
 // getStateInformation into the same block), for the default state and for states built to be
-// expensive, each at a tenth of the text limit, at the limit, and at 1 MiB. Each is named for
-// what it holds; "accepted" is 1 where the restore takes the state and 0 where it refuses it.
+// expensive, each at a tenth of a limit and at the limit (the argument, in tenths). Each is named
+// for what it holds; "accepted" is 1 where the restore takes the state and 0 where it refuses it,
+// and "text_bytes" is the length of its text.
 //
-// Refused whole by what they hold: an attribute named "base64:..." declaring 400 MB; a tag
-// followed by comment and instruction openers that never end; a document type with many tokens
-// and many references to an entity it does not declare; one attribute value made of character
-// references; one element with many attributes. Accepted, at what the limits allow: elements of
-// 64 attributes, every name new; values of the most references allowed; the most elements; the
-// deepest nesting.
+// Refused whole by what they hold, at a tenth of the text limit, at the limit and at 1 MiB: an
+// attribute named "base64:..." declaring 400 MB; a tag followed by comment and instruction
+// openers that never end; a document type with many tokens and many references to an entity it
+// does not declare; one attribute value made of character references; one element with many
+// attributes. Accepted: elements of 64 attributes, every name new, up to the limit on attributes
+// in all; values of the most references allowed, up to the text limit; empty elements up to the
+// limit on elements; chains of elements nested as deep as allowed, up to the limit on elements.
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +19,6 @@
 
 #include "PluginProcessor.h"
 #include "StateLimits.h"
-#include "XmlParseGuard.h"
 #include "processor/ProcessorTestHelpers.h"
 
 #include <string>
@@ -60,103 +61,111 @@ namespace
         return text + suffix;
     }
 
-    std::string binaryAttribute (int length)
+    /** The text length at the given tenths of the limit. */
+    int textBytes (int tenths) { return StateLimits::maxTextBytes / 10 * tenths; }
+
+    std::string binaryAttribute (int tenths)
     {
-        return repeatedTo (length, "<PARAMS base64:x=\"400000000.", "A", "\"/>");
+        return repeatedTo (textBytes (tenths), "<PARAMS base64:x=\"400000000.", "A", "\"/>");
     }
 
-    std::string unterminatedOpeners (int length)
+    std::string unterminatedOpeners (int tenths)
     {
-        return repeatedTo (length, "<PARAMS uiSizePercent=\"50\" ", "<!--x=\"<?x=\"", "");
+        return repeatedTo (textBytes (tenths), "<PARAMS uiSizePercent=\"50\" ", "<!--x=\"<?x=\"", "");
     }
 
-    std::string unknownEntities (int length)
+    std::string unknownEntities (int tenths)
     {
-        const auto half = length / 2;
+        const auto half = textBytes (tenths) / 2;
         return repeatedTo (half, "<!DOCTYPE PARAMS [", "a ", "]>")
-             + repeatedTo (length - half, "<PARAMS x=\"", "&b;", "\"/>");
+             + repeatedTo (half, "<PARAMS x=\"", "&b;", "\"/>");
     }
 
-    std::string characterReferences (int length)
+    std::string characterReferences (int tenths)
     {
-        return repeatedTo (length, "<PARAMS x=\"", "&#65;", "\"/>");
+        return repeatedTo (textBytes (tenths), "<PARAMS x=\"", "&#65;", "\"/>");
     }
 
-    std::string attributesOfOneElement (int length)
+    std::string attributesOfOneElement (int tenths)
     {
         std::string text = "<PARAMS";
 
-        for (int i = 0; text.size() + 16 < (size_t) length; ++i)
+        for (int i = 0; text.size() + 16 < (size_t) textBytes (tenths); ++i)
             text += " a" + std::to_string (i) + "=\"\"";
 
         return text + "/>";
     }
 
-    /** Up to `length` bytes of more text for the default state, in pieces that each hold the
-        given number of units, ending when any limit would be passed. */
+    /** The default state with as many of the pieces made by makePiece (called with 0, 1, ...)
+        as it takes in all `count` of what they hold, `perPiece` to a piece. */
     template <typename MakePiece>
-    std::string acceptedPieces (int length, MakePiece&& makePiece)
+    std::string defaultTextWithPieces (int count, int perPiece, MakePiece&& makePiece)
     {
         std::string more;
 
-        for (int i = 0;; ++i)
-        {
-            const auto piece = makePiece (i);
-            const auto candidate = defaultTextWith (more + piece);
+        for (int piece = 0; count > 0; ++piece, count -= perPiece)
+            more += makePiece (piece, std::min (count, perPiece));
 
-            if ((int) candidate.size() > length || ! XmlParseGuard::isSafeToParse (candidate.data(), (int) candidate.size()))
-                return defaultTextWith (more);
-
-            more += piece;
-        }
+        return defaultTextWith (more);
     }
 
-    std::string newAttributeNames (int length)
+    /** Attributes, every name new, 64 to an element, at tenths of the limit on attributes in all
+        (less the default state's 26, and the window size that a restore counts as chosen). */
+    std::string newAttributeNames (int tenths)
     {
-        return acceptedPieces (length, [] (int piece)
+        const auto perElement = StateLimits::maxAttributesPerElement;
+
+        return defaultTextWithPieces ((StateLimits::maxAttributes - 27) / 10 * tenths, perElement, [perElement] (int piece, int count)
         {
             std::string element = "<e";
 
-            for (int i = 0; i < StateLimits::maxAttributesPerElement; ++i)
-                element += " n" + std::to_string (piece * StateLimits::maxAttributesPerElement + i) + "=\"\"";
+            for (int i = 0; i < count; ++i)
+                element += " n" + std::to_string (piece * perElement + i) + "=\"\"";
 
             return element + "/>";
         });
     }
 
-    std::string mostReferences (int length)
+    /** Values of the most references allowed, at tenths of the text limit (less room for the
+        longest values and a window size, as a restore counts the state). */
+    std::string mostReferences (int tenths)
     {
-        return acceptedPieces (length, [] (int)
-        {
-            std::string element = "<e v=\"";
+        std::string element = "<e v=\"";
 
-            for (int i = 0; i < StateLimits::maxReferencesPerValue; ++i)
-                element += "&#233;";
+        for (int i = 0; i < StateLimits::maxReferencesPerValue; ++i)
+            element += "&#233;";
 
-            return element + "\"/>";
-        });
+        element += "\"/>";
+        const auto room = textBytes (tenths) - (int) defaultText().size() - 512;
+        return defaultTextWithPieces (room / (int) element.size(), 1, [&element] (int, int) { return element; });
     }
 
-    std::string mostElements (int length)
+    /** Empty elements at tenths of the limit on elements (less the default state's). */
+    std::string mostElements (int tenths)
     {
-        return acceptedPieces (length, [] (int) { return std::string ("<e/>"); });
+        return defaultTextWithPieces ((StateLimits::maxElements - 14) / 10 * tenths, 1, [] (int, int) { return std::string ("<e/>"); });
     }
 
-    std::string deepestNesting (int length)
+    /** Chains of elements each nested as deep as allowed below the root, at tenths of the limit
+        on elements. */
+    std::string deepestNesting (int tenths)
     {
-        // Chains of nested elements, each as deep as allowed below the root.
         const auto levels = StateLimits::maxDepth - 1;
-        std::string chain;
 
-        for (int i = 0; i < levels - 1; ++i)
-            chain += "<a>";
+        return defaultTextWithPieces ((StateLimits::maxElements - 14) / 10 * tenths, levels, [] (int, int count)
+        {
+            std::string chain;
 
-        chain += "<a/>";
+            for (int i = 0; i < count - 1; ++i)
+                chain += "<a>";
 
-        for (int i = 0; i < levels - 1; ++i)
-            chain += "</a>";
+            chain += "<a/>";
 
-        return acceptedPieces (length, [&chain] (int) { return chain; });
+            for (int i = 0; i < count - 1; ++i)
+                chain += "</a>";
+
+            return chain;
+        });
     }
 
     void restoreAndSave (benchmark::State& state, std::string (*makeText) (int))
@@ -176,29 +185,29 @@ namespace
         }
 
         state.counters["text_bytes"] = (double) text.size();
-        state.counters["accepted"] = XmlParseGuard::isSafeToParse (text.data(), (int) text.size()) ? 1.0 : 0.0;
+        // A restore that takes the state replaces a window size set as a number with the text
+        // the state holds, or with none.
+        TesmarGateAudioProcessor probe;
+        probe.setUiSizePercent (-1);
+        probe.setStateInformation (bytes.data(), (int) bytes.size());
+
+        state.counters["accepted"] = probe.getUiSizePercent().isInt() ? 0.0 : 1.0;
         state.SetBytesProcessed (state.iterations() * (int64_t) bytes.size());
     }
 
-    void stateSizes (benchmark::internal::Benchmark* benchmark)
-    {
-        benchmark->Arg (StateLimits::maxTextBytes / 10)->Arg (StateLimits::maxTextBytes)->Arg (1 << 20);
-    }
-
-    void acceptedSizes (benchmark::internal::Benchmark* benchmark)
-    {
-        benchmark->Arg (StateLimits::maxTextBytes / 10)->Arg (StateLimits::maxTextBytes);
-    }
+    /** A tenth of the limit, the limit, and (for the refused) 16 times the text limit: 1 MiB. */
+    void refusedSizes (benchmark::internal::Benchmark* benchmark)   { benchmark->Arg (1)->Arg (10)->Arg (160); }
+    void acceptedSizes (benchmark::internal::Benchmark* benchmark)  { benchmark->Arg (1)->Arg (10); }
 
     std::string defaultState (int) { return defaultText(); }
 }
 
 BENCHMARK_CAPTURE (restoreAndSave, defaultState, defaultState)->Arg (0);
-BENCHMARK_CAPTURE (restoreAndSave, binaryAttribute, binaryAttribute)->Apply (stateSizes);
-BENCHMARK_CAPTURE (restoreAndSave, unterminatedOpeners, unterminatedOpeners)->Apply (stateSizes);
-BENCHMARK_CAPTURE (restoreAndSave, unknownEntities, unknownEntities)->Apply (stateSizes);
-BENCHMARK_CAPTURE (restoreAndSave, characterReferences, characterReferences)->Apply (stateSizes);
-BENCHMARK_CAPTURE (restoreAndSave, attributesOfOneElement, attributesOfOneElement)->Apply (stateSizes);
+BENCHMARK_CAPTURE (restoreAndSave, binaryAttribute, binaryAttribute)->Apply (refusedSizes);
+BENCHMARK_CAPTURE (restoreAndSave, unterminatedOpeners, unterminatedOpeners)->Apply (refusedSizes);
+BENCHMARK_CAPTURE (restoreAndSave, unknownEntities, unknownEntities)->Apply (refusedSizes);
+BENCHMARK_CAPTURE (restoreAndSave, characterReferences, characterReferences)->Apply (refusedSizes);
+BENCHMARK_CAPTURE (restoreAndSave, attributesOfOneElement, attributesOfOneElement)->Apply (refusedSizes);
 BENCHMARK_CAPTURE (restoreAndSave, acceptedNewAttributeNames, newAttributeNames)->Apply (acceptedSizes);
 BENCHMARK_CAPTURE (restoreAndSave, acceptedMostReferences, mostReferences)->Apply (acceptedSizes);
 BENCHMARK_CAPTURE (restoreAndSave, acceptedMostElements, mostElements)->Apply (acceptedSizes);

@@ -20,8 +20,10 @@ namespace StateLimits
         restored state takes. */
     inline constexpr int maxTextBytes = 64 * 1024;
 
-    /** Levels of nested elements, the root being the first. The parser recurses once a level. */
-    inline constexpr int maxDepth = 256;
+    /** Levels of nested elements, the root being the first. The parser recurses once a level,
+        and the value tree tells every element below one that is added to it, so that building
+        a tree costs each element as many steps as it lies deep. */
+    inline constexpr int maxDepth = 32;
 
     /** Elements in all. Every element's type and attribute names are pooled identifiers, and the
         pool inserts each new name into one sorted array. */

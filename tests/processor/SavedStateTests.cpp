@@ -199,7 +199,7 @@ namespace
             // text, also inside such an entity), read past the end of its text (a hexadecimal
             // character reference cut off by the end, in content, in an attribute, in an entity),
             // or search the rest of the text again at every '&' not followed by a ';'.
-            { "NestedOneLevelTooDeep", binaryState ("<PARAMS>" + repeat ("<a>", 256) + repeat ("</a>", 256) + "</PARAMS>") },
+            { "NestedOneLevelTooDeep", binaryState ("<PARAMS>" + repeat ("<a>", StateLimits::maxDepth) + repeat ("</a>", StateLimits::maxDepth) + "</PARAMS>") },
             { "NestedDeepInsideAnEntityName", binaryState ("<PARAMS>&" + repeat ("<a>", 100000) + ";<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
             { "ProcessingInstructionBeforeText", binaryState (xmlDeclaration + "<PARAMS><PARAM id=\"threshold\" value=\"-10.0\"/><?pi?> text</PARAMS>") },
             { "ProcessingInstructionBeforeTextInsideAnEntityName", binaryState (xmlDeclaration + "<PARAMS>&<a><?pi?>b</a>;<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>") },
@@ -273,7 +273,7 @@ TEST (SavedState, UnusualButWellFormedStatesAreAccepted)
         xmlDeclaration + "<!-- saved by hand --><PARAMS uiSizePercent=\"75\"><!-- x --><PARAM id=\"threshold\" value=\"-10.0\"/>\n</PARAMS>\n",
         xmlDeclaration + "<PARAMS uiSizePercent=\"75\"><PARAM id=\"threshold\" value=\"-10.0\"><more><deeper/></more></PARAM></PARAMS>",
         xmlDeclaration + "<PARAMS uiSizePercent=\"75\">" + repeat ("<PARAM id=\"unknown\"/>", 300) + "<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
-        xmlDeclaration + "<PARAMS uiSizePercent=\"75\">" + repeat ("<a>", 255) + repeat ("</a>", 255) + "<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
+        xmlDeclaration + "<PARAMS uiSizePercent=\"75\">" + repeat ("<a>", StateLimits::maxDepth - 1) + repeat ("</a>", StateLimits::maxDepth - 1) + "<PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
         xmlDeclaration + "<?app saved-by=\"hand\"?><!DOCTYPE PARAMS><PARAMS uiSizePercent=\"75\"><!-- <?pi?> text --><?pi?> <PARAM id=\"threshold\" value=\"-10.0\"/></PARAMS>",
         "<!DOCTYPE PARAMS SYSTEM \"state.dtd\">\n<PARAMS uiSizePercent='75'><PARAM id='threshold' value='-10.0' note=\"&#x3c;&lt;&#233;&quot;&apos;&gt;&amp;\"/></PARAMS>",
     };
