@@ -55,9 +55,10 @@ public:
         tree is copied. */
     void getStateInformation (juce::MemoryBlock& destData) override;
 
-    /** Restores a state written by getStateInformation(); bytes that are not such a state are
-        ignored and change nothing. Any thread but the audio thread; holds the state lock while
-        the new tree is put in place. */
+    /** Restores a state written by getStateInformation(); bytes that are not such a state, or
+        that hold more than StateLimits allows, are ignored and change nothing. Time and memory
+        linear in the bytes. Any thread but the audio thread; holds the state lock while the new
+        tree is put in place. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** Accepts mono or stereo with equal input and output, and a side-chain that is disabled,
