@@ -312,16 +312,16 @@ namespace
         }
     }
 
-    /** An element saved again as it came: the same tag, the same attributes in the same order
-        with the same values, the same children. A child of the root that names a parameter may
-        hold another "value" (its parameter's), added at the end when it had none. */
-    void checkKeptAsItCame (const juce::XmlElement& input, const juce::XmlElement& saved, bool namesParameter)
+    /** The same tag and the same attributes in the same order with the same values; where the
+        element may hold a new "value" (a root's child that names a parameter), that one may
+        differ, and is added at the end when the element had none. */
+    void checkTagAndAttributesKept (const juce::XmlElement& input, const juce::XmlElement& saved, bool mayHoldNewValue)
     {
         if (input.getTagName() != saved.getTagName())
             fail ("a tag was saved again as another");
 
         const auto numInput = input.getNumAttributes();
-        const auto addsValue = namesParameter && ! input.hasAttribute ("value");
+        const auto addsValue = mayHoldNewValue && ! input.hasAttribute ("value");
 
         if (saved.getNumAttributes() != numInput + (addsValue ? 1 : 0))
             fail ("an element was saved again with other attributes");
@@ -331,7 +331,7 @@ namespace
             const auto& name = input.getAttributeName (i);
 
             if (saved.getAttributeName (i) != name
-                || (saved.getAttributeValue (i) != input.getAttributeValue (i) && ! (namesParameter && name == "value")))
+                || (saved.getAttributeValue (i) != input.getAttributeValue (i) && ! (mayHoldNewValue && name == "value")))
             {
                 std::fprintf (stderr, "%s=\"%s\" saved again as %s=\"%s\"\n", name.toRawUTF8(), input.getAttributeValue (i).toRawUTF8(),
                               saved.getAttributeName (i).toRawUTF8(), saved.getAttributeValue (i).toRawUTF8());
@@ -341,6 +341,12 @@ namespace
 
         if (addsValue && saved.getAttributeName (numInput) != "value")
             fail ("a parameter's child was saved again without its value");
+    }
+
+    /** An element saved again as it came, with all it holds. */
+    void checkKeptAsItCame (const juce::XmlElement& input, const juce::XmlElement& saved, bool mayHoldNewValue)
+    {
+        checkTagAndAttributesKept (input, saved, mayHoldNewValue);
 
         if (input.getNumChildElements() != saved.getNumChildElements())
             fail ("an element was saved again with other children");
@@ -361,13 +367,7 @@ namespace
             return processor.parameters.getParameter (child.getStringAttribute ("id")) != nullptr;
         };
 
-        if (input.getTagName() != saved->getTagName() || input.getNumAttributes() != saved->getNumAttributes())
-            fail ("the root was saved again as another");
-
-        for (int i = 0; i < input.getNumAttributes(); ++i)
-            if (input.getAttributeName (i) != saved->getAttributeName (i) || input.getAttributeValue (i) != saved->getAttributeValue (i))
-                fail ("a root attribute was saved again as another");
-
+        checkTagAndAttributesKept (input, *saved, false);
         auto* out = saved->getFirstChildElement();
 
         for (auto* in : input.getChildIterator())
