@@ -4,7 +4,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh" run
-"$root/scripts/build.sh" release TesmarDenoiser_Standalone
+"$root/scripts/build.sh" --program release TesmarDenoiser_Standalone
 
 program="$root/build/release/processor/TesmarDenoiser_artefacts/Release/Standalone/Tesmar Denoiser"
 

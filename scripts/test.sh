@@ -28,10 +28,7 @@ trap cleanup EXIT
 . "$root/scripts/lib/xvfb.sh"
 start_xvfb 90
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
+. "$root/scripts/lib/sanitizers.sh"
 
 passed=0
 failed=0
