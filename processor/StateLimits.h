@@ -36,9 +36,12 @@ namespace StateLimits
     /** Attributes in all, for the same pool as maxElements. */
     inline constexpr int maxAttributes = 4096;
 
-    /** References (such as "&amp;" or "&#233;") in one attribute value. The parser copies the
-        value read so far at every reference. */
-    inline constexpr int maxReferencesPerValue = 256;
+    /** References (such as "&amp;" or "&#233;") in one attribute value. The parser appends each
+        reference, and each run of text between them, to the value read so far, and every append
+        copies the whole value: a value is copied up to 2 × 64 + 1 times, so restoring a state
+        allocates up to about 130 bytes for each byte of such a value (the rest of a restore and
+        save allocates a few bytes a byte of text). */
+    inline constexpr int maxReferencesPerValue = 64;
 
     /** The text a parameter's value counts as when a restored state is measured as it will be
         saved: more than any number takes as the framework writes it. */

@@ -87,8 +87,9 @@ namespace
     class Pass
     {
     public:
-        Pass (const char* textBegin, const char* textEnd, XmlParseGuard::Findings& f) noexcept
-            : p (textBegin), end (textEnd), findings (f)
+        Pass (const char* textBegin, const char* textEnd, XmlParseGuard::Findings& f,
+              XmlParseGuard::ElementListener* l) noexcept
+            : p (textBegin), end (textEnd), findings (f), listener (l)
         {
         }
 
@@ -255,12 +256,14 @@ namespace
                 if (startsWith ("/>"))
                 {
                     p += 2;
+                    tellListener (name, numAttributes);
                     return true;
                 }
 
                 if (peek() == '>')
                 {
                     ++p;
+                    tellListener (name, numAttributes);
                     openNames[(size_t) depth++] = name;
                     return true;
                 }
@@ -290,6 +293,13 @@ namespace
                 if (! readQuotedValue())
                     return false;
             }
+        }
+
+        /** Tells the listener, if any, of an element whose start tag has been read. */
+        void tellListener (std::string_view name, int numAttributes) const noexcept
+        {
+            if (listener != nullptr)
+                listener->element (name, depth + 1, attributeNames.data(), numAttributes);
         }
 
         /** "</", the name of the innermost open element, white space, '>'. */
@@ -395,6 +405,7 @@ namespace
         const char* p;
         const char* const end;
         XmlParseGuard::Findings& findings;
+        XmlParseGuard::ElementListener* const listener;
 
         int depth = 0;
         std::array<std::string_view, (size_t) StateLimits::maxDepth> openNames;
@@ -402,7 +413,7 @@ namespace
     };
 }
 
-XmlParseGuard::Findings XmlParseGuard::examine (const char* bytes, int numBytes) noexcept
+XmlParseGuard::Findings XmlParseGuard::examine (const char* bytes, int numBytes, ElementListener* listener) noexcept
 {
     Findings findings;
 
@@ -422,7 +433,7 @@ XmlParseGuard::Findings XmlParseGuard::examine (const char* bytes, int numBytes)
     if (! isXmlText (text, text + findings.textLength))
         return findings;
 
-    findings.safe = Pass (bytes, bytes + findings.textLength, findings).run();
+    findings.safe = Pass (bytes, bytes + findings.textLength, findings, listener).run();
     return findings;
 }
 

@@ -2,6 +2,8 @@
 
 #include "StateLimits.h"
 
+#include <string_view>
+
 /** Decides whether the text of a saved state may be given to the framework's XML parser and
     value-tree reader.
 
@@ -47,10 +49,23 @@ namespace XmlParseGuard
         int attributes = 0;
     };
 
+    /** Told of every element a pass reads, in document order, as soon as its start tag has
+        been read: what the framework's parser must build from a text found safe. Must not throw. */
+    class ElementListener
+    {
+    public:
+        virtual ~ElementListener() = default;
+
+        /** The element's name, its depth (the root's is 1) and the names of its attributes in
+            the order written, pointing into the text. */
+        virtual void element (std::string_view name, int depth,
+                              const std::string_view* attributeNames, int numAttributes) = 0;
+    };
+
     /** Checks the text that the framework's getXmlFromBinary would read from numBytes bytes:
         up to the first zero byte. Time linear in the text, and at most StateLimits::maxTextBytes
-        + 1 bytes are looked at. */
-    Findings examine (const char* bytes, int numBytes) noexcept;
+        + 1 bytes are looked at. A listener, if given, is told of each element read. */
+    Findings examine (const char* bytes, int numBytes, ElementListener* listener = nullptr) noexcept;
 
     /** True when examine() finds the text safe. */
     bool isSafeToParse (const char* bytes, int numBytes) noexcept;

@@ -8,11 +8,12 @@
 # report and each failing input in base64, when a worker found a crash, a sanitizer report, a leak,
 # a broken round trip or a costly input. The work folder is kept then, and removed otherwise.
 #
-# It looks for cost as well as for crashes. Inputs grow to 128 KiB, twice the longest text a
-# state may hold (processor/StateLimits.h), so every limit is crossed; one input taking more than
-# 2 s is a finding (the costliest state accepted takes a few milliseconds in the release build,
-# tens in this one), and so is one allocation of more than 64 MB (a state's text is at most
-# 64 KiB).
+# It looks for cost as well as for crashes. Inputs may grow to 128 KiB, twice the longest text a
+# state may hold (processor/StateLimits.h), with no slow start (-len_control=0); libFuzzer still
+# lengthens an input only a little at a time, so the inputs near the limits come from the seeds at
+# the limits (tests/fuzz/corpus/limit-*). One input taking more than 2 s is a finding (the
+# costliest state accepted takes a few milliseconds in the release build, tens in this one), and
+# so is one allocation of more than 64 MB (a state's text is at most 64 KiB).
 set -uo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -28,10 +29,7 @@ fi
 "$root/scripts/build.sh" asan tesmar_state_fuzzer || { echo "fuzz: building the fuzzer failed"; exit 1; }
 fuzzer="$(cd "${TESMAR_BUILD_ROOT:-$root/build}/asan/tests/fuzz" && pwd)/tesmar_state_fuzzer"
 
-# The same sanitizer settings as scripts/test.sh.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+. "$root/scripts/lib/sanitizers.sh"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tesmar-fuzz-campaign.XXXXXX")"
 found=1
@@ -99,6 +97,12 @@ for ((job = 0; job < workers; job++)); do
     echo "worker $job: $units executions; ${last:-stopped before the end}"
 done
 echo "fuzz: $total executions in $elapsed s by $workers workers ($((total / (elapsed > 0 ? elapsed : 1))) per second)"
+# What the inputs grew to: libFuzzer lengthens an input a little at a time, so the longest inputs
+# are the seeds at the limits (tests/fuzz/corpus/limit-*) and what it made from them.
+sizes=$(find corpus -type f -printf '%s\n' | sort -n)
+long_seeds=$(find "$root/tests/fuzz/corpus" -type f -size +16384c | wc -l)
+echo "fuzz: the corpus holds $(echo "$sizes" | wc -l) inputs, the longest $(echo "$sizes" | tail -n 1) bytes;" \
+     "$(echo "$sizes" | awk '$1 > 16384' | wc -l) are longer than 16 KiB, $long_seeds of them seeds"
 
 failing_logs=$(grep -alE 'ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|runtime error:|^state fuzzer:' fuzz-*.log 2>/dev/null)
 artifacts=$(find artifacts -type f | sort)

@@ -1,18 +1,20 @@
 // libFuzzer target: hands arbitrary bytes to a new processor as a saved state, then saves it,
 // restores that into a second processor and saves again. Aborts (a finding) when a save is not a
-// well-formed state, a parameter leaves its range, a saved child's value is not its parameter's
-// value, or the round trip changes a value. Where the parser guard passes the input, it also
-// checks that the framework's parser builds what the guard found, that the next save holds every
-// element and attribute of the input as it came (but for the parameters' values), and that the
-// number reader reads every "value" text as the framework does, where the framework's reading is
-// sound. It measures what restoring and saving again allocate, and fails when that grows beyond a
-// fixed multiple of the state's size; slow inputs and large allocations are findings too, through
+// well-formed state, a parameter leaves its range, a parameter or its saved child does not hold
+// the value worked out from the input (its default where the input is refused), or the round trip
+// changes a value. Where the parser guard passes the input, it also checks that the framework's
+// parser builds, element by element, what the guard read, that the next save holds every element
+// and attribute of the input as it came (but for the parameters' values), and that the number
+// reader reads every "value" text as the framework does, where the framework's reading is sound.
+// It measures what restoring and saving again allocate, and fails when that grows beyond a fixed
+// multiple of the state's size; slow inputs and large allocations are findings too, through
 // libFuzzer's -timeout and -malloc_limit_mb.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include "PluginProcessor.h"
+#include "StateLimits.h"
 #include "StateNumbers.h"
 #include "XmlParseGuard.h"
 
@@ -25,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 /** The lowest stack address this thread has reached, kept by the coverage instrumentation
     (-fsanitize=fuzzer on Linux includes -fsanitize-coverage=stack-depth). libFuzzer takes its
@@ -39,6 +43,10 @@ namespace
         size of the environment, so runs from a fixed seed would differ from one environment to
         the next. */
     bool fixedStackDepth = false;
+
+    /** Set when TESMAR_FUZZ_REPORT_COST is "1": each input's cost is printed, so that the cost
+        of chosen states can be measured (run the fuzzer on their files). */
+    bool reportCost = false;
 
     /** Takes the stack-depth mark as it is when made (the instrumentation has lowered it to the
         frame of the function that makes it, a fixed distance from libFuzzer's) and, with
@@ -90,18 +98,27 @@ namespace
         std::abort();
     }
 
-    /** Restoring a state and saving it again allocate, in all and at most at once, no more than
-        a fixed multiple of the state's size (with a fixed allowance for a processor's own small
-        states). Where the work grows faster than the state, copying text again and again or
-        building more than the state holds, the bytes allocated show it, to the byte and the same
-        on every run, where a timeout only catches it once it takes seconds. Measured on states
-        at every limit: at most about 110 bytes allocated in all and 60 at once per byte of the
-        state, for a text of nothing but empty elements. */
+    /** What restoring a state and saving it again may allocate for each byte of the state, in
+        all and at most at once, beyond a fixed allowance for a processor's own small states.
+        StateLimits keeps every cost of the framework's linear in the state; the costliest it
+        allows is a value whose references follow a long run of text, which the parser copies up to
+        2 × maxReferencesPerValue + 1 times. Measured on the seeds at every limit (corpus/limit-*):
+        at most 136 bytes in all and 58 at once a byte of the state. Work that grows faster than
+        the state (text copied again and again, more built than the state holds) goes past these
+        bounds long before it takes seconds, and shows to the byte, the same on every run. */
+    constexpr size_t allocatedPerByte = 256, livePerByte = 64, allowance = 1 << 20;
+
+    static_assert (2 * StateLimits::maxReferencesPerValue + 1 < allocatedPerByte,
+                   "the limit on references lets the parser's copies alone go past the cost bound");
+
     void checkCostOfRestoreAndSave (size_t stateSize)
     {
-        constexpr size_t allowance = 1 << 20;
+        if (reportCost)
+            std::fprintf (stderr, "cost: a state of %zu bytes: %zu bytes allocated in all (%.1f a byte), %td at most at once (%.1f a byte)\n",
+                          stateSize, meter.allocated, (double) meter.allocated / (double) stateSize,
+                          meter.peak, (double) meter.peak / (double) stateSize);
 
-        if (meter.allocated > 256 * stateSize + allowance || (size_t) meter.peak > 64 * stateSize + allowance)
+        if (meter.allocated > allocatedPerByte * stateSize + allowance || (size_t) meter.peak > livePerByte * stateSize + allowance)
         {
             std::fprintf (stderr, "a state of %zu bytes: %zu bytes allocated in all, %td at most at once\n",
                           stateSize, meter.allocated, meter.peak);
@@ -158,76 +175,143 @@ namespace
         }
     }
 
-    /** Every parameter's last child in a saved state holds the parameter's value (the one the
-        parameter tree follows), and every child naming a parameter holds a number in its range. */
-    void checkSavedValuesAreTheParameters (const juce::MemoryBlock& block, const TesmarGateAudioProcessor& processor)
+    /** The last of the root's children whose "id" names the parameter: the one the parameter
+        tree follows, whatever its tag. */
+    const juce::XmlElement* followedChild (const juce::XmlElement& root, const juce::String& paramID)
     {
-        const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9));
+        const juce::XmlElement* last = nullptr;
+
+        for (auto* child : root.getChildIterator())
+            if (child->getStringAttribute ("id") == paramID)
+                last = child;
+
+        return last;
+    }
+
+    /** What a parameter must hold, in its own units, after a new processor restored the input:
+        where the restore took the input and the parameter's followed child has a "value" that is
+        a number, that number brought into the parameter's range and onto its steps; otherwise its
+        default. Worked out from the input alone, so that a restore following another child, or a
+        save writing a value other than the restored one, shows. */
+    float expectedValue (const juce::RangedAudioParameter& parameter, const juce::XmlElement* taken)
+    {
+        const auto* child = taken != nullptr ? followedChild (*taken, parameter.paramID) : nullptr;
+        const auto number = child != nullptr && child->hasAttribute ("value")
+                                ? StateNumbers::readDouble (child->getStringAttribute ("value").getCharPointer())
+                                : std::numeric_limits<double>::quiet_NaN();
+        const auto normalised = std::isnan (number) ? parameter.getDefaultValue() : parameter.convertTo0to1 ((float) number);
+        return parameter.convertFrom0to1 (normalised);
+    }
+
+    /** Equal but for the last bits of a float: the parameter tree converts a value to its
+        normalised form and back more than once. */
+    bool nearlyEqual (float a, float b)
+    {
+        return std::abs (a - b) <= 1.0e-6f * std::max (1.0f, std::abs (b));
+    }
+
+    /** Every parameter holds the value worked out from the input, and so does its followed child
+        in the saved state; every child naming a parameter holds a number in the parameter's range. */
+    void checkParametersTookTheInput (const juce::XmlElement* taken, const juce::MemoryBlock& block,
+                                      const TesmarGateAudioProcessor& processor)
+    {
+        const auto saved = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9));
 
         for (auto* parameter : processor.getParameters())
         {
             auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
-            const juce::XmlElement* last = nullptr;
+            const auto& range = ranged.getNormalisableRange();
+            const auto expected = expectedValue (ranged, taken);
+            const auto held = processor.parameters.getRawParameterValue (ranged.paramID)->load();
 
-            for (auto* child : xml->getChildIterator())
+            for (auto* child : saved->getChildIterator())
             {
                 if (child->getStringAttribute ("id") != ranged.paramID)
                     continue;
 
                 const auto value = child->getDoubleAttribute ("value", std::numeric_limits<double>::quiet_NaN());
 
-                if (! (value >= ranged.getNormalisableRange().start && value <= ranged.getNormalisableRange().end))
+                if (! (value >= range.start && value <= range.end))
                     fail ("a saved child holds a value outside its parameter's range");
-
-                last = child;
             }
 
-            if (last != nullptr && (float) last->getDoubleAttribute ("value") != processor.parameters.getRawParameterValue (ranged.paramID)->load())
+            const auto savedValue = (float) followedChild (*saved, ranged.paramID)->getDoubleAttribute ("value");
+
+            if (! nearlyEqual (held, expected) || ! nearlyEqual (savedValue, expected))
             {
-                std::fprintf (stderr, "%s\n", xml->toString().toRawUTF8());
-                fail ("a saved child's value is not its parameter's value");
+                std::fprintf (stderr, "%s: expected %.9g from the input, the parameter holds %.9g, the save writes %.9g\n",
+                              ranged.paramID.toRawUTF8(), (double) expected, (double) held, (double) savedValue);
+                fail ("a parameter or its saved child does not hold the value the input gives it");
             }
         }
     }
 
-    int depthOf (const juce::XmlElement& element)
+    /** One element as the guard read it or as the parser built it. */
+    struct ElementShape
     {
-        int deepest = 0;
+        juce::String name;
+        int depth = 0;
+        juce::StringArray attributeNames;
 
-        for (auto* child : element.getChildIterator())
-            deepest = juce::jmax (deepest, depthOf (*child));
+        bool operator== (const ElementShape& other) const
+        {
+            return name == other.name && depth == other.depth && attributeNames == other.attributeNames;
+        }
 
-        return deepest + 1;
-    }
+        juce::String describe() const
+        {
+            return "<" + name + "> at depth " + juce::String (depth) + " with attributes ["
+                 + attributeNames.joinIntoString (" ") + "]";
+        }
+    };
 
-    /** Elements (text elements fail the check) and attributes in a tree. */
-    void countElements (const juce::XmlElement& element, int& elements, int& attributes)
+    /** The elements the guard reads, in document order. */
+    struct GuardElements final : XmlParseGuard::ElementListener
+    {
+        std::vector<ElementShape> elements;
+
+        void element (std::string_view name, int depth, const std::string_view* attributeNames, int numAttributes) override
+        {
+            const auto toString = [] (std::string_view text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); };
+            ElementShape shape { toString (name), depth, {} };
+
+            for (int i = 0; i < numAttributes; ++i)
+                shape.attributeNames.add (toString (attributeNames[i]));
+
+            elements.push_back (std::move (shape));
+        }
+    };
+
+    /** The elements of a parsed tree in document order; a text element fails the check. */
+    void collectParsedElements (const juce::XmlElement& element, int depth, std::vector<ElementShape>& elements)
     {
         if (element.isTextElement())
             fail ("the parser built a text element from a text the guard passed");
 
-        ++elements;
-        attributes += element.getNumAttributes();
+        ElementShape shape { element.getTagName(), depth, {} };
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            shape.attributeNames.add (element.getAttributeName (i));
+
+        elements.push_back (std::move (shape));
 
         for (auto* child : element.getChildIterator())
-            countElements (*child, elements, attributes);
+            collectParsedElements (*child, depth + 1, elements);
     }
 
-    /** True when the framework reads the text as a double without undefined behaviour: no more
-        than nine digits after an exponent's leading zeros, and a mantissa far too short for its
-        extra digits to carry the exponent past an int. */
+    /** True when the framework reads the text as a double soundly, however long it is. It
+        reads whitespace, a sign, "nan" or "inf", or digits with an optional decimal point and
+        exponent, and goes wrong in two places only: an exponent of more than nine digits after
+        its leading zeros overflows an int (undefined behaviour), and without an exponent, more
+        than 999 digits of the integer part beyond its first 18 significant ones make an exponent
+        that it writes as three digits, wrongly. */
     bool frameworkReadsSoundly (const juce::String& text)
     {
-        if (text.length() > 1000)
-            return false;
+        auto p = text.getCharPointer().findEndOfWhitespace();
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        // An optional sign and leading zeros, then how many digits follow.
+        const auto digitsAfterSignAndZeros = [&p]
         {
-            const auto c = p.getAndAdvance();
-
-            if (c != 'e' && c != 'E')
-                continue;
-
             if (*p == '-' || *p == '+')
                 ++p;
 
@@ -236,22 +320,28 @@ namespace
 
             int digits = 0;
 
-            while (p.isDigit())
-            {
-                ++p;
+            for (; p.isDigit(); ++p)
                 ++digits;
-            }
 
-            if (digits > 9)
-                return false;
-        }
+            return digits;
+        };
 
-        return true;
+        const auto integerDigits = digitsAfterSignAndZeros();
+
+        if (*p == '.')
+            for (++p; p.isDigit(); ++p) {}
+
+        if (*p != 'e' && *p != 'E')
+            return integerDigits - 18 <= 999;
+
+        ++p;
+        return digitsAfterSignAndZeros() <= 9;
     }
 
-    /** When the guard passes a text, the parser reads it and builds what the guard found: the
-        same elements, nesting and attributes, and no text. Returns the parsed element then, or
-        nullptr when the guard refuses the text or the bytes are no saved state. */
+    /** When the guard passes a text, the parser reads it and builds what the guard read: the
+        same elements in the same order, each with the same name, depth and attribute names, and
+        no text. Returns the parsed element then, or nullptr when the guard refuses the text or
+        the bytes are no saved state. */
     std::unique_ptr<juce::XmlElement> checkGuardAgainstTheParser (const uint8_t* data, size_t size)
     {
         if (size <= 8 || std::memcmp (data, "VC2!", 4) != 0)
@@ -263,7 +353,8 @@ namespace
             return nullptr;
 
         const auto* text = reinterpret_cast<const char*> (data + 8);
-        const auto findings = XmlParseGuard::examine (text, juce::jmin (length, (int) size - 8));
+        GuardElements guardElements;
+        const auto findings = XmlParseGuard::examine (text, juce::jmin (length, (int) size - 8), &guardElements);
 
         if (! findings.safe)
             return nullptr;
@@ -273,15 +364,19 @@ namespace
         if (xml == nullptr)
             fail ("the parser refused a text the guard passed");
 
-        int elements = 0, attributes = 0;
-        countElements (*xml, elements, attributes);
-        const auto depth = depthOf (*xml);
+        std::vector<ElementShape> parsed;
+        collectParsedElements (*xml, 1, parsed);
+        const auto& guard = guardElements.elements;
 
-        if (findings.elements != elements || findings.depth != depth || findings.attributes != attributes)
+        for (size_t i = 0; i < std::max (guard.size(), parsed.size()); ++i)
         {
-            std::fprintf (stderr, "guard: %d elements, depth %d, %d attributes; parser: %d, %d, %d\n",
-                          findings.elements, findings.depth, findings.attributes, elements, depth, attributes);
-            fail ("the parser built something else than the guard found");
+            if (i < guard.size() && i < parsed.size() && guard[i] == parsed[i])
+                continue;
+
+            std::fprintf (stderr, "element %zu: the guard read %s, the parser built %s\n", i,
+                          i < guard.size() ? guard[i].describe().toRawUTF8() : "nothing",
+                          i < parsed.size() ? parsed[i].describe().toRawUTF8() : "nothing");
+            fail ("the parser built something else than the guard read");
         }
 
         return xml;
@@ -406,8 +501,14 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
     __sanitizer_install_malloc_and_free_hooks (meterAllocation, meterFree);
 
-    if (const auto* fixed = std::getenv ("TESMAR_FUZZ_FIXED_STACK_DEPTH"))
-        fixedStackDepth = std::strcmp (fixed, "1") == 0;
+    const auto isSet = [] (const char* name)
+    {
+        const auto* value = std::getenv (name);
+        return value != nullptr && std::strcmp (value, "1") == 0;
+    };
+
+    fixedStackDepth = isSet ("TESMAR_FUZZ_FIXED_STACK_DEPTH");
+    reportCost = isSet ("TESMAR_FUZZ_REPORT_COST");
 
     return 0;
 }
@@ -444,7 +545,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         fail ("a state the guard refuses was taken");
 
     checkSavedState (saved, first);
-    checkSavedValuesAreTheParameters (saved, first);
+    checkParametersTookTheInput (taken ? input.get() : nullptr, saved, first);
 
     if (taken)
         checkRestoredStateKeptAsItCame (*input, saved, first);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs a libFuzzer binary for a fixed number of executions from a fixed random seed, on a
-# throw-away copy of a seed corpus, so that one build fuzzes the same inputs on every run.
+# Runs a libFuzzer binary on every seed of a corpus once, whole, then for a fixed number of
+# executions from a fixed random seed on a throw-away copy of the seeds up to 4 KiB, so that one
+# build fuzzes the same inputs on every run.
 # Usage: run_fuzzer.sh FUZZER CORPUS_DIR DICTIONARY RUNS SEED
-# Fails on any crash, sanitizer report, leak, timeout or allocation of more than 64 MB; prints the
-# executions and coverage.
+# Fails on any crash, sanitizer report, leak, timeout, allocation of more than 64 MB or finding of
+# the target's own checks; prints the seeds replayed, the executions and coverage.
 #
 # What would make two runs of one build differ, and how this script rules it out:
 # - Address randomisation. UndefinedBehaviorSanitizer's dynamic-type checks look vtable addresses
@@ -28,10 +29,8 @@ set -uo pipefail
 fuzzer="$1"; corpus="$2"; dictionary="$3"; runs="$4"; seed="$5"
 
 here="$(cd "$(dirname "$0")" && pwd)"
-# The same sanitizer settings as scripts/test.sh, for a run of ctest on its own.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../sanitizers/lsan.supp:print_suppressions=0}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+# The sanitizer settings of every test script, also for a run of ctest on its own.
+. "$here/../../scripts/lib/sanitizers.sh"
 export TESMAR_FUZZ_FIXED_STACK_DEPTH=1
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tesmar-fuzz.XXXXXX")"
@@ -42,15 +41,59 @@ cp "$dictionary" "$work/state.dict"
 ln -s "$(cd "$(dirname "$fuzzer")" && pwd)/$(basename "$fuzzer")" "$work/fuzzer"
 cd "$work" || exit 1
 
-# Comma-separated, in byte order of the names, without a line end (libFuzzer would read it into
-# the last name).
-(cd seeds && LC_ALL=C ls) | sed 's|^|seeds/|' | paste -sd, | tr -d '\n' >seeds.list
-
 no_randomisation=(setarch "$(uname -m)" -R)
 if ! "${no_randomisation[@]}" true 2>/dev/null; then
     echo "state fuzzer: cannot turn address randomisation off here; coverage may differ from run to run"
     no_randomisation=()
 fi
+
+# Fails the test with the report of the log given, from its first line to its summary (without
+# the shadow memory map), and each input that failed, when the run ended with a non-zero status
+# or wrote a report.
+fail_on_report() {
+    local log="$1" status="$2"
+    if [ "$status" -eq 0 ] && ! grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|runtime error:|^state fuzzer:' "$log"; then
+        return
+    fi
+    echo "state fuzzer failed (exit status $status):"
+    local report
+    report=$(sed -n '/ERROR:\|runtime error:\|^state fuzzer:/,/^SUMMARY:/p' "$log" | head -n 80)
+    if [ -n "$report" ]; then echo "$report"; else tail -n 40 "$log"; fi
+    for artifact in artifacts/*; do
+        [ -e "$artifact" ] || continue
+        echo "input that failed ($(basename "$artifact")), base64:"
+        base64 "$artifact"
+    done
+    exit 1
+}
+
+# First every seed once, whole, whatever its length: the seeds at the limits (limit-*) check the
+# cost bound and every other check where the limits act, on every run. A crash stops the replay
+# at that seed.
+seeds=()
+while IFS= read -r name; do seeds+=("seeds/$name"); done < <(cd seeds && LC_ALL=C ls)
+"${no_randomisation[@]}" ./fuzzer \
+    -timeout=20 \
+    -rss_limit_mb=4096 \
+    -malloc_limit_mb=64 \
+    -detect_leaks=1 \
+    -artifact_prefix=artifacts/ \
+    "${seeds[@]}" \
+    >replay.log 2>&1
+status=$?
+replayed=$(grep -cE '^Executed seeds/' replay.log)
+longest=$(cd seeds && wc -c -- * | grep -v ' total$' | sort -n | tail -n 1 | awk '{print $1}')
+echo "state fuzzer: replayed $replayed of ${#seeds[@]} seeds whole, the longest $longest bytes"
+fail_on_report replay.log "$status"
+[ "$replayed" -eq "${#seeds[@]}" ] || { echo "state fuzzer failed: not every seed was replayed"; tail -n 20 replay.log; exit 1; }
+
+# Then a fixed number of runs of the fuzzer itself, from the seeds that fit in its inputs (the
+# longer ones would be cut short into states merely truncated), comma-separated, in byte order of
+# the names, without a line end (libFuzzer would read it into the last name).
+max_len=4096
+for seed_file in "${seeds[@]}"; do
+    [ "$(stat -c %s "$seed_file")" -le "$max_len" ] && echo "$seed_file"
+done | paste -sd, | tr -d '\n' >seeds.list
 
 "${no_randomisation[@]}" ./fuzzer \
     -seed_inputs=@seeds.list \
@@ -62,7 +105,7 @@ fi
     -timeout=20 \
     -rss_limit_mb=4096 \
     -malloc_limit_mb=64 \
-    -max_len=4096 \
+    -max_len="$max_len" \
     -detect_leaks=1 \
     -print_final_stats=1 \
     -artifact_prefix=artifacts/ \
@@ -70,18 +113,6 @@ fi
 status=$?
 
 grep -E '^INFO: Seed:|^INFO: seed corpus|^#[0-9]+[[:space:]]+(INITED|DONE)|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb' log
-
-if [ "$status" -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|runtime error:' log; then
-    echo "state fuzzer failed (exit status $status):"
-    # The report from its first line to its summary, without the shadow memory map.
-    report=$(sed -n '/ERROR:\|runtime error:\|^state fuzzer:/,/^SUMMARY:/p' log | head -n 80)
-    if [ -n "$report" ]; then echo "$report"; else tail -n 40 log; fi
-    for artifact in artifacts/*; do
-        [ -e "$artifact" ] || continue
-        echo "input that failed ($(basename "$artifact")), base64:"
-        base64 "$artifact"
-    done
-    exit 1
-fi
+fail_on_report log "$status"
 
 echo "state fuzzer passed"

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "LimitStates.h"
 #include "ProcessorTestHelpers.h"
 #include "StateLimits.h"
+#include "XmlParseGuard.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,26 +14,11 @@ using processortest::restoreState;
 using processortest::saveState;
 using processortest::setParameter;
 using processortest::xmlDeclaration;
+using limitstates::defaultChildren;
+using limitstates::repeat;
 
 namespace
 {
-    /** The "PARAM" children of a new processor, in ascending order of id, values as the
-        framework writes a double as text. */
-    const std::string defaultChildren =
-        "<PARAM id=\"adapt\" value=\"100.0\"/>"
-        "<PARAM id=\"attack\" value=\"1.0\"/>"
-        "<PARAM id=\"bypass\" value=\"0.0\"/>"
-        "<PARAM id=\"detector\" value=\"8.0\"/>"
-        "<PARAM id=\"hold\" value=\"20.0\"/>"
-        "<PARAM id=\"hysteresis\" value=\"3.0\"/>"
-        "<PARAM id=\"lookahead\" value=\"3.0\"/>"
-        "<PARAM id=\"mode\" value=\"0.0\"/>"
-        "<PARAM id=\"range\" value=\"70.0\"/>"
-        "<PARAM id=\"release\" value=\"400.0\"/>"
-        "<PARAM id=\"schp\" value=\"120.0\"/>"
-        "<PARAM id=\"scsource\" value=\"0.0\"/>"
-        "<PARAM id=\"threshold\" value=\"-55.0\"/>";
-
     const char* const allIds[] = { "threshold", "range", "hysteresis", "attack", "hold", "release", "lookahead",
                                    "schp", "detector", "adapt", "mode", "scsource", "bypass" };
 
@@ -146,16 +133,6 @@ namespace
     };
 
     void PrintTo (const RejectedCase& c, std::ostream* os) { *os << c.name; }
-
-    std::string repeat (const std::string& text, int times)
-    {
-        std::string result;
-
-        for (int i = 0; i < times; ++i)
-            result += text;
-
-        return result;
-    }
 
     std::vector<RejectedCase> rejectedCases()
     {
@@ -288,115 +265,12 @@ TEST (SavedState, UnusualButWellFormedStatesAreAccepted)
 }
 
 //==============================================================================
-namespace
+namespace limitstates
 {
-    /** A state at one of the limits of what a state may hold, what its next save writes, and
-        the same state past the limit. */
-    struct LimitCase
-    {
-        const char* name;
-        std::string atTheLimit;
-        std::string pastTheLimit;
-        std::string savedAgain;
-    };
-
     void PrintTo (const LimitCase& c, std::ostream* os) { *os << c.name; }
-
-    /** The text of a new processor's state with a window size chosen and more inside its root,
-        written as the framework writes it, so that a restore followed by a save gives the same
-        text back. */
-    std::string defaultStateWith (const std::string& more)
-    {
-        return xmlDeclaration + "<PARAMS uiSizePercent=\"100\">" + defaultChildren + more + "</PARAMS>";
-    }
-
-    /** How much longer that text is with each parameter's value counted at its longest. */
-    int longestValuesGrowth()
-    {
-        int growth = 0;
-
-        for (auto at = defaultChildren.find ("value=\""); at != std::string::npos; at = defaultChildren.find ("value=\"", at + 1))
-        {
-            const auto start = at + 7;
-            growth += StateLimits::valueTextBytes - (int) (defaultChildren.find ('"', start) - start);
-        }
-
-        return growth;
-    }
-
-    /** An element with attributes a0="" to a(n-1)="". */
-    std::string elementWithAttributes (int numAttributes)
-    {
-        std::string element = "<e";
-
-        for (int i = 0; i < numAttributes; ++i)
-            element += " a" + std::to_string (i) + "=\"\"";
-
-        return element + "/>";
-    }
-
-    /** Elements holding numAttributes attributes in all, as many to an element as allowed. */
-    std::string elementsWithAttributes (int numAttributes)
-    {
-        std::string elements;
-
-        for (; numAttributes > 0; numAttributes -= StateLimits::maxAttributesPerElement)
-            elements += elementWithAttributes (std::min (numAttributes, StateLimits::maxAttributesPerElement));
-
-        return elements;
-    }
-
-    /** Elements nested numLevels deep inside the root. */
-    std::string nested (int numLevels)
-    {
-        return repeat ("<a>", numLevels - 1) + "<a/>" + repeat ("</a>", numLevels - 1);
-    }
-
-    /** A default state of the given length, made up by the text before and after a filling. */
-    std::string stateOfLength (int length, const std::string& before, const std::string& after)
-    {
-        const auto unfilled = defaultStateWith (before + after);
-        return defaultStateWith (before + std::string ((size_t) length - unfilled.size(), 'x') + after);
-    }
-
-    std::vector<LimitCase> limitCases()
-    {
-        using namespace StateLimits;
-        // The default state with a window size holds 14 elements and 27 attributes.
-        const int defaultElements = 14, defaultAttributes = 27;
-        const auto atLongest = longestValuesGrowth();
-
-        std::vector<LimitCase> cases {
-            // The text as given: a comment takes it to the limit, and the next save leaves it out.
-            { "TextLength", stateOfLength (maxTextBytes, "<!--", "-->"), stateOfLength (maxTextBytes + 1, "<!--", "-->"), defaultStateWith ({}) },
-            // The text as saved, with each parameter's value at its longest.
-            { "TextLengthAsSaved", stateOfLength (maxTextBytes - atLongest, "<pad x=\"", "\"/>"),
-                                   stateOfLength (maxTextBytes - atLongest + 1, "<pad x=\"", "\"/>"), {} },
-            { "Depth", defaultStateWith (nested (maxDepth - 1)), defaultStateWith (nested (maxDepth)), {} },
-            { "Elements", defaultStateWith (repeat ("<e/>", maxElements - defaultElements)),
-                          defaultStateWith (repeat ("<e/>", maxElements - defaultElements + 1)), {} },
-            { "AttributesOfOneElement", defaultStateWith (elementWithAttributes (maxAttributesPerElement)),
-                                        defaultStateWith (elementWithAttributes (maxAttributesPerElement + 1)), {} },
-            { "Attributes", defaultStateWith (elementsWithAttributes (maxAttributes - defaultAttributes)),
-                            defaultStateWith (elementsWithAttributes (maxAttributes - defaultAttributes + 1)), {} },
-            { "ReferencesInOneValue", defaultStateWith ("<e v=\"" + repeat ("&amp;", maxReferencesPerValue) + "\"/>"),
-                                      defaultStateWith ("<e v=\"" + repeat ("&amp;", maxReferencesPerValue + 1) + "\"/>"), {} },
-            // The framework's writer turns each character beyond ASCII into a reference, so the
-            // next save would hold one too many: refused, though the text as given holds none.
-            { "ReferencesInOneValueAsSaved", defaultStateWith ("<e v=\"" + repeat ("\xc3\xa9", maxReferencesPerValue) + "\"/>"),
-                                             defaultStateWith ("<e v=\"" + repeat ("\xc3\xa9", maxReferencesPerValue + 1) + "\"/>"),
-                                             defaultStateWith ("<e v=\"" + repeat ("&#233;", maxReferencesPerValue) + "\"/>") },
-        };
-
-        for (auto& c : cases)
-            if (c.savedAgain.empty())
-                c.savedAgain = c.atTheLimit;
-
-        return cases;
-    }
 }
 
-class StateLimit : public ::testing::TestWithParam<LimitCase>
+class StateLimit : public ::testing::TestWithParam<limitstates::LimitCase>
 {
 };
 
@@ -415,11 +289,15 @@ TEST_P (StateLimit, StateAtTheLimitIsSavedAgainAsItCameAndOnePastItIsRefused)
     const auto before = saveState (processor);
     restoreState (processor, binaryState (c.pastTheLimit));
 
+    // Past a limit of the state as saved, the text as given is within every limit, and only the
+    // check of what the next save would write refuses it.
+    EXPECT_EQ (XmlParseGuard::isSafeToParse (c.pastTheLimit.data(), (int) c.pastTheLimit.size()), c.limitOfTheStateAsSaved);
+
     EXPECT_EQ (rawValue (processor, "threshold"), -30.0f);
     EXPECT_EQ (saveState (processor), before);
 }
 
-INSTANTIATE_TEST_SUITE_P (SavedState, StateLimit, ::testing::ValuesIn (limitCases()),
+INSTANTIATE_TEST_SUITE_P (SavedState, StateLimit, ::testing::ValuesIn (limitstates::limitCases()),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
